@@ -1,0 +1,80 @@
+# The plug-in: one static library (KestrionEffect) holds JUCE and all product code; the VST3, LV2
+# and Standalone targets add only their format wrappers. Tests, tools and benchmarks link the same
+# library through kestrion_link_product(), so JUCE is compiled once for all of them.
+find_package(JUCE 7.0.5 EXACT CONFIG REQUIRED)
+pkg_check_modules(CURL REQUIRED IMPORTED_TARGET libcurl)
+pkg_check_modules(KESTRION_SYSTEM_LIBS REQUIRED IMPORTED_TARGET freetype2 fontconfig alsa libpng libjpeg zlib)
+
+# Stable identity: hosts store sessions under these, so they never change.
+set(KESTRION_LV2_URI "https://brindlewick.com/plugins/vantrel-kestrion-effect")
+
+juce_add_plugin(KestrionEffect
+    PRODUCT_NAME "Vantrel Kestrion Effect"
+    COMPANY_NAME "Brindlewick"
+    COMPANY_WEBSITE "https://brindlewick.com"
+    BUNDLE_ID "com.brindlewick.vantrelkestrioneffect"
+    PLUGIN_MANUFACTURER_CODE Brwk
+    PLUGIN_CODE Kstf
+    VERSION ${PROJECT_VERSION}
+    FORMATS VST3 LV2 Standalone
+    IS_SYNTH FALSE
+    NEEDS_MIDI_INPUT TRUE
+    NEEDS_MIDI_OUTPUT FALSE
+    IS_MIDI_EFFECT FALSE
+    EDITOR_WANTS_KEYBOARD_FOCUS TRUE
+    VST3_CATEGORIES "Fx" "Pitch Shift"
+    LV2URI ${KESTRION_LV2_URI}
+    COPY_PLUGIN_AFTER_BUILD FALSE)
+
+file(GLOB KESTRION_PRODUCT_SOURCES CONFIGURE_DEPENDS
+    ${CMAKE_SOURCE_DIR}/source/core/*.cpp
+    ${CMAKE_SOURCE_DIR}/source/engine/*.cpp
+    ${CMAKE_SOURCE_DIR}/source/presets/*.cpp
+    ${CMAKE_SOURCE_DIR}/source/midi/*.cpp
+    ${CMAKE_SOURCE_DIR}/source/editor/*.cpp)
+set(KESTRION_UPDATE_SOURCES "")
+if(EXISTS ${CMAKE_SOURCE_DIR}/source/update/CMakeLists.txt AND NOT KESTRION_DEV_SKIP_UPDATE)
+    add_subdirectory(${CMAKE_SOURCE_DIR}/source/update)
+endif()
+list(APPEND KESTRION_PRODUCT_SOURCES ${KESTRION_UPDATE_SOURCES})
+target_sources(KestrionEffect PRIVATE ${KESTRION_PRODUCT_SOURCES})
+kestrion_own_sources(${KESTRION_PRODUCT_SOURCES})
+
+target_include_directories(KestrionEffect PUBLIC ${CMAKE_SOURCE_DIR}/source)
+
+target_compile_definitions(KestrionEffect
+    PUBLIC
+        "JucePlugin_LV2URI=\"${KESTRION_LV2_URI}\""
+        JUCE_WEB_BROWSER=0
+        JUCE_USE_CURL=1
+        JUCE_VST3_CAN_REPLACE_VST2=0
+        JUCE_DISPLAY_SPLASH_SCREEN=0
+        JUCE_REPORT_APP_USAGE=0
+        JUCE_USE_FLAC=0
+        JUCE_USE_OGGVORBIS=0
+        JUCE_USE_MP3AUDIOFORMAT=0
+        JUCE_USE_LAME_AUDIO_FORMAT=0
+        JUCE_USE_WINDOWS_MEDIA_FORMAT=0
+        JUCE_MODAL_LOOPS_PERMITTED=1
+        JUCE_SILENCE_XCODE_15_LINKER_WARNING=1)
+
+target_link_libraries(KestrionEffect
+    PRIVATE
+        juce::juce_audio_utils
+        juce::juce_dsp
+        juce::juce_cryptography
+    PUBLIC
+        kestrion_effects
+        kestrion_voice
+        PkgConfig::SODIUM
+        PkgConfig::CURL
+        PkgConfig::KESTRION_SYSTEM_LIBS
+        juce::juce_recommended_config_flags)
+
+# Gives a tool, test or benchmark the product library with JUCE's headers and settings, without
+# compiling JUCE's module sources into it again.
+function(kestrion_link_product target)
+    target_include_directories(${target} SYSTEM PRIVATE $<TARGET_PROPERTY:KestrionEffect,INCLUDE_DIRECTORIES>)
+    target_compile_definitions(${target} PRIVATE $<TARGET_PROPERTY:KestrionEffect,COMPILE_DEFINITIONS>)
+    target_link_libraries(${target} PRIVATE KestrionEffect)
+endfunction()

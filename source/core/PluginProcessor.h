@@ -1,0 +1,72 @@
+#pragma once
+
+#include "engine/KestrionEngine.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <array>
+
+// The object the host creates for each plug-in instance: answers the host's questions, snapshots the
+// parameters and transport once per block and lets the engine process the block in place.
+class KSTNProcessor : public juce::AudioProcessor
+{
+public:
+    // What choosing a creature kind in the editor sets, in the parameters' own units.
+    struct TypeRecipe
+    {
+        float size, metal, space;
+    };
+    static const std::array<TypeRecipe, 4> typeRecipes;
+
+    KSTNProcessor();
+    ~KSTNProcessor() override;
+
+    const juce::String getName() const override;
+    void prepareToPlay (double rate, int maximumBlockSize) override;
+    void releaseResources() override;
+    void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    using juce::AudioProcessor::processBlock;
+
+    double getTailLengthSeconds() const override;
+    bool acceptsMidi() const override { return true; }
+    bool producesMidi() const override { return false; }
+    bool isMidiEffect() const override { return false; }
+    juce::AudioProcessorParameter* getBypassParameter() const override;
+
+    juce::AudioProcessorEditor* createEditor() override;
+    bool hasEditor() const override { return true; }
+
+    int getNumPrograms() override;
+    int getCurrentProgram() override;
+    void setCurrentProgram (int index) override;
+    const juce::String getProgramName (int index) override;
+    void changeProgramName (int, const juce::String&) override {}
+
+    void getStateInformation (juce::MemoryBlock& dest) override;
+    void setStateInformation (const void* data, int size) override;
+
+    bool isBusesLayoutSupported (const BusesLayout& layout) const override;
+
+    // A snapshot of all twelve parameters; lock-free, so the audio thread and the editor may both call it.
+    kstn::KestrionSettings readSettings() const noexcept;
+    // The host's tempo and position, or 120 BPM, stopped, without position when it gives none.
+    kstn::Transport hostTransport() const noexcept;
+    // Sets TYPE and, with applyRecipe, that kind's SIZE, METAL and SPACE (the editor's TYPE key).
+    void selectType (int type, bool applyRecipe);
+
+    juce::AudioProcessorValueTreeState& getParameterTree() noexcept { return parameterTree; }
+    kstn::KestrionEngine& getEngine() noexcept { return engine; }
+
+private:
+    void setParameterIfChanged (const char* id, float realValue);
+
+    juce::String userPresetName;
+    juce::AudioProcessorValueTreeState parameterTree;
+    kstn::KestrionEngine engine;
+    double sampleRate = 48000.0;
+    int blockSize = 512;
+    int currentProgram = 0;
+    std::array<std::atomic<float>*, 12> rawValues {};
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KSTNProcessor)
+};

@@ -1,0 +1,343 @@
+#include "engine/KestrionEngine.h"
+
+#include "engine/Voicing.h"
+
+#include <cmath>
+#include <limits>
+
+namespace kstn
+{
+namespace
+{
+    constexpr float minusOneDbfs = 0.8912509f;
+
+    float decibelsToGain (float db) noexcept
+    {
+        return db > -100.0f ? std::pow (10.0f, db * 0.05f) : 0.0f;
+    }
+
+    // Leaves a target alone when the new one is the same number to within float precision, so a
+    // value that merely jitters in its last bit does not restart a ramp.
+    void setTarget (juce::SmoothedValue<float>& value, float target) noexcept
+    {
+        const float present = value.getTargetValue();
+        const float difference = std::abs (target - present);
+        if (difference <= std::numeric_limits<float>::min()
+            || difference <= std::numeric_limits<float>::epsilon() * std::max (std::abs (target), std::abs (present)))
+            return;
+        value.setTargetValue (target);
+    }
+
+    void startSmoothed (juce::SmoothedValue<float>& value, double rate, double seconds, float target) noexcept
+    {
+        value.reset (static_cast<int> (std::floor (seconds * rate)));
+        value.setCurrentAndTargetValue (target);
+    }
+
+    float clampFinite (float value, float limit) noexcept
+    {
+        return std::isnan (value) ? 0.0f : juce::jlimit (-limit, limit, value);
+    }
+
+    float finiteOrZero (float value) noexcept
+    {
+        return std::isfinite (value) ? value : 0.0f;
+    }
+}
+
+KestrionEngine::KestrionEngine()
+{
+    for (auto* v : { &workL, &workR, &dryInL, &dryInR, &gainedL, &gainedR, &levelGains })
+        v->assign (subBlock, 0.0f);
+}
+
+KestrionEngine::Targets KestrionEngine::targetsFor (const KestrionSettings& s) noexcept
+{
+    return { decibelsToGain (s.inputDb),
+             decibelsToGain (s.outputDb),
+             decibelsToGain (voicing::trimDecibels (s.type, s.metal, s.space)),
+             juce::jlimit (0.0f, 1.0f, s.mix),
+             s.bypass ? 0.0f : 1.0f };
+}
+
+void KestrionEngine::prepare (double rate, int maximumBlockSize, const KestrionSettings& settings)
+{
+    sampleRate = rate > 0.0 ? rate : 48000.0;
+    maxBlock = std::max (maximumBlockSize, 1);
+
+    latency = 0;
+
+    const juce::dsp::ProcessSpec stereo { sampleRate, static_cast<juce::uint32> (subBlock), 2 };
+    const juce::dsp::ProcessSpec mono { sampleRate, static_cast<juce::uint32> (subBlock), 1 };
+
+    for (auto* line : { &dryLine, &bypassLine })
+    {
+        line->setMaximumDelayInSamples (latency + subBlock + 8);
+        line->prepare (stereo);
+        line->setDelay (static_cast<float> (latency));
+    }
+
+    levelFilter.prepare (mono);
+    levelFilter.setType (juce::dsp::StateVariableTPTFilterType::highpass);
+    levelFilter.setResonance (0.70710677f);
+    levelFilter.setCutoffFrequency (100.0f);
+
+    limiter.prepare (stereo);
+    limiter.setThreshold (-1.5f);
+    limiter.setRatio (1000.0f);
+    limiter.setAttack (0.001f);
+    limiter.setRelease (60.0f);
+
+    dcBlocker.prepare (stereo);
+    dcBlocker.setType (juce::dsp::FirstOrderTPTFilterType::highpass);
+    dcBlocker.setCutoffFrequency (5.0f);
+
+    for (auto* v : { &workL, &workR, &dryInL, &dryInR, &gainedL, &gainedR, &levelGains })
+        v->assign (subBlock, 0.0f);
+
+    reset();
+    startAt (settings);
+    needsStart = true;
+}
+
+void KestrionEngine::reset()
+{
+    dryLine.reset();
+    bypassLine.reset();
+    levelFilter.reset();
+    limiter.reset();
+    dcBlocker.reset();
+
+    longMs = longWindow = shortMs = shortWindow = 0.0;
+
+    for (auto* peak : { &inputPeakL, &inputPeakR, &outputPeakL, &outputPeakR })
+        peak->store (0.0f);
+
+    needsStart = true;
+}
+
+void KestrionEngine::startAt (const KestrionSettings& settings)
+{
+    const auto t = targetsFor (settings);
+    startSmoothed (inputGain, sampleRate, 0.020, t.inputGain);
+    startSmoothed (outputGain, sampleRate, 0.020, t.outputGain);
+    startSmoothed (trimGain, sampleRate, 0.050, t.trimGain);
+    startSmoothed (mixAmount, sampleRate, 0.030, t.mix);
+    startSmoothed (engaged, sampleRate, 0.020, t.engaged);
+    startSmoothed (levelGain, sampleRate, 0.250, 1.0f);
+}
+
+void KestrionEngine::process (juce::AudioBuffer<float>& buffer, const KestrionSettings& settings,
+                              const Transport& transport) noexcept
+{
+    const int numSamples = buffer.getNumSamples();
+    const int numChannels = std::min (buffer.getNumChannels(), 2);
+    if (numSamples <= 0 || numChannels <= 0)
+        return;
+
+    if (needsStart)
+    {
+        startAt (settings);
+        needsStart = false;
+    }
+
+    const auto t = targetsFor (settings);
+    setTarget (inputGain, t.inputGain);
+    setTarget (outputGain, t.outputGain);
+    setTarget (trimGain, t.trimGain);
+    setTarget (mixAmount, t.mix);
+    setTarget (engaged, t.engaged);
+
+    auto* const* channels = buffer.getArrayOfWritePointers();
+    for (int start = 0; start < numSamples; start += subBlock)
+    {
+        const int n = std::min (subBlock, numSamples - start);
+        Transport here = transport;
+        here.ppqPosition = transport.ppqPosition + (start / sampleRate) * transport.bpm / 60.0;
+
+        float* pointers[2] = { channels[0] + start, numChannels > 1 ? channels[1] + start : nullptr };
+        runBlock (pointers, numChannels, n, settings, here);
+    }
+}
+
+void KestrionEngine::runBlock (float* const* channels, int numChannels, int n,
+                               const KestrionSettings& settings, const Transport& transport) noexcept
+{
+    const float* left = channels[0];
+    const float* right = numChannels > 1 ? channels[1] : channels[0];
+
+    float peakL = 0.0f, peakR = 0.0f;
+    for (int k = 0; k < n; ++k)
+    {
+        dryInL[(size_t) k] = finiteOrZero (left[k]);
+        dryInR[(size_t) k] = finiteOrZero (right[k]);
+        peakL = std::max (peakL, std::abs (dryInL[(size_t) k]));
+        peakR = std::max (peakR, std::abs (dryInR[(size_t) k]));
+    }
+    raisePeak (inputPeakL, peakL);
+    raisePeak (inputPeakR, peakR);
+
+    for (int k = 0; k < n; ++k)
+    {
+        const auto i = (size_t) k;
+        const float g = inputGain.getNextValue();
+        gainedL[i] = workL[i] = dryInL[i] * g;
+        gainedR[i] = workR[i] = dryInR[i] * g;
+        dryLine.pushSample (0, gainedL[i]);
+        dryLine.pushSample (1, gainedR[i]);
+        bypassLine.pushSample (0, dryInL[i]);
+        bypassLine.pushSample (1, dryInR[i]);
+    }
+
+    runVoice (n, settings);
+    runPad (n);
+
+    followLevel (n);
+    for (int k = 0; k < n; ++k)
+    {
+        const auto i = (size_t) k;
+        const float g = levelGain.getNextValue();
+        levelGains[i] = g;
+        workL[i] *= g;
+        workR[i] *= g;
+    }
+
+    runWarble (n);
+    runMetal (n, settings);
+    runBabble (n, settings, transport);
+    runSpace (n, settings);
+
+    for (int k = 0; k < n; ++k)
+    {
+        const auto i = (size_t) k;
+        workL[i] *= 1.0f / levelGains[i];
+        workR[i] *= 1.0f / levelGains[i];
+    }
+
+    conditionOutput (n);
+    mixAndBypass (channels, numChannels, n);
+}
+
+void KestrionEngine::followLevel (int n) noexcept
+{
+    double sum = 0.0;
+    for (int k = 0; k < n; ++k)
+    {
+        const float y = levelFilter.processSample (0, (workL[(size_t) k] + workR[(size_t) k]) * 0.5f);
+        sum += static_cast<double> (y) * y;
+    }
+    levelFilter.snapToZero();
+    const double ms = sum / std::max (n, 1);
+
+    if (ms > 1e-6 && (longWindow <= 0.0 || ms > 0.01 * longMs))
+    {
+        shortWindow = std::min (0.4 * sampleRate, shortWindow + n);
+        shortMs += (n / shortWindow) * (ms - shortMs);
+
+        if (shortWindow >= 0.1 * sampleRate && shortMs > 1e-6 && (longWindow <= 0.0 || shortMs > 0.1 * longMs))
+        {
+            longWindow = std::min (3.0 * sampleRate, longWindow + n);
+            longMs += (n / longWindow) * (shortMs - longMs);
+        }
+    }
+
+    double gainDb = 0.0;
+    if (longWindow > 0.0)
+    {
+        const double levelDb = 10.0 * std::log10 (std::max (longMs, 1e-12));
+        gainDb = juce::jlimit (-15.0, 15.0, -19.32 - levelDb);
+    }
+    setTarget (levelGain, static_cast<float> (std::pow (10.0, gainDb / 20.0)));
+}
+
+void KestrionEngine::conditionOutput (int n) noexcept
+{
+    for (int k = 0; k < n; ++k)
+    {
+        const auto i = (size_t) k;
+        const float t = trimGain.getNextValue();
+        float l = dcBlocker.processSample (0, workL[i] * t);
+        float r = dcBlocker.processSample (1, workR[i] * t);
+        l = limiter.processSample (0, l);
+        r = limiter.processSample (1, r);
+        workL[i] = clampFinite (l, minusOneDbfs);
+        workR[i] = clampFinite (r, minusOneDbfs);
+    }
+    dcBlocker.snapToZero();
+}
+
+void KestrionEngine::mixAndBypass (float* const* channels, int numChannels, int n) noexcept
+{
+    constexpr float halfPi = juce::MathConstants<float>::halfPi;
+    float peakL = 0.0f, peakR = 0.0f;
+
+    for (int k = 0; k < n; ++k)
+    {
+        const auto i = (size_t) k;
+        const float o = juce::jlimit (0.0f, 1.0f, mixAmount.getNextValue());
+        float wet = 1.0f, dry = 0.0f;
+        if (o <= 0.0f)
+        {
+            wet = 0.0f;
+            dry = 1.0f;
+        }
+        else if (o < 1.0f)
+        {
+            wet = std::sin (o * halfPi);
+            dry = std::cos (o * halfPi);
+        }
+
+        const float s = outputGain.getNextValue();
+        const float u = engaged.getNextValue();
+
+        const float bL = bypassLine.popSample (0);
+        const float bR = bypassLine.popSample (1);
+        const float dL = dryLine.popSample (0);
+        const float dR = dryLine.popSample (1);
+
+        const float mL = clampFinite ((dL * dry + workL[i] * wet) * s, 1.0f);
+        const float mR = clampFinite ((workR[i] * wet + dR * dry) * s, 1.0f);
+
+        float outL = mL, outR = mR;
+        if (u <= 0.0f)
+        {
+            outL = bL;
+            outR = bR;
+        }
+        else if (u < 1.0f)
+        {
+            outL = bL * (1.0f - u) + mL * u;
+            outR = bR * (1.0f - u) + mR * u;
+        }
+        outL = finiteOrZero (outL);
+        outR = finiteOrZero (outR);
+
+        channels[0][k] = outL;
+        if (numChannels > 1)
+            channels[1][k] = outR;
+        else
+            outR = outL;
+
+        peakL = std::max (peakL, std::abs (outL));
+        peakR = std::max (peakR, std::abs (outR));
+    }
+
+    raisePeak (outputPeakL, peakL);
+    raisePeak (outputPeakR, peakR);
+}
+
+void KestrionEngine::raisePeak (std::atomic<float>& peak, float value) noexcept
+{
+    // A plain running maximum: the editor swaps the value with 0, and a peak that lands between the
+    // two is at worst shown one take late.
+    if (value > peak.load (std::memory_order_relaxed))
+        peak.store (value, std::memory_order_relaxed);
+}
+
+void KestrionEngine::runVoice (int, const KestrionSettings&) noexcept {}
+void KestrionEngine::runPad (int) noexcept {}
+void KestrionEngine::runWarble (int) noexcept {}
+void KestrionEngine::runMetal (int, const KestrionSettings&) noexcept {}
+void KestrionEngine::runBabble (int, const KestrionSettings&, const Transport&) noexcept {}
+void KestrionEngine::runSpace (int, const KestrionSettings&) noexcept {}
+}

@@ -1,0 +1,38 @@
+#pragma once
+
+namespace kstn
+{
+// One block's snapshot of every parameter, in the parameters' own units.
+struct KestrionSettings
+{
+    float size = 0.7f;
+    float metal = 0.6f;
+    float warble = 0.0f;
+    float babble = 0.0f;
+    float space = 0.35f;
+    int type = 0;
+    bool sync = true;
+    bool tape = false;
+    float mix = 1.0f;
+    float inputDb = 0.0f;
+    float outputDb = 0.0f;
+    bool bypass = false;
+};
+
+// The host transport for one block.
+struct Transport
+{
+    double bpm = 120.0;
+    double ppqPosition = 0.0;
+    bool isPlaying = false;
+    bool hasPosition = false;
+};
+
+enum CreatureType
+{
+    small = 0,
+    giant = 1,
+    synthetic = 2,
+    deepSpace = 3
+};
+}
