@@ -152,12 +152,16 @@ void KestrionEngine::process (juce::AudioBuffer<float>& buffer, const KestrionSe
     for (int start = 0; start < numSamples; start += subBlock)
     {
         const int n = std::min (subBlock, numSamples - start);
-        Transport here = transport;
-        here.ppqPosition = transport.ppqPosition + (start / sampleRate) * transport.bpm / 60.0;
-
         float* pointers[2] = { channels[0] + start, numChannels > 1 ? channels[1] + start : nullptr };
-        runBlock (pointers, numChannels, n, settings, here);
+        runBlock (pointers, numChannels, n, settings, transportAt (transport, start, sampleRate));
     }
+}
+
+Transport KestrionEngine::transportAt (const Transport& transport, int start, double rate) noexcept
+{
+    Transport here = transport;
+    here.ppqPosition = transport.ppqPosition + (start / rate) * transport.bpm / 60.0;
+    return here;
 }
 
 void KestrionEngine::runBlock (float* const* channels, int numChannels, int n,

@@ -29,6 +29,9 @@ public:
     // Audio thread: processes the first one or two channels of the buffer in place.
     void process (juce::AudioBuffer<float>& buffer, const KestrionSettings& settings, const Transport& transport) noexcept;
 
+    // The transport as the sub-block that starts `start` samples into the host block sees it.
+    static Transport transportAt (const Transport& transport, int start, double rate) noexcept;
+
     int getLatency() const noexcept { return latency; }
     double getSampleRate() const noexcept { return sampleRate; }
 

@@ -1,0 +1,51 @@
+#!/usr/bin/env bash
+# Sets up a fresh Debian machine for Vantrel Kestrion Effect: installs what the build, the tests and
+# the tools need, builds everything, installs the plug-in for this user and renders the demo voice.
+# Safe to run again; quiet when everything is already there.
+#
+#   scripts/setup.sh              everything
+#   scripts/setup.sh --deps-only  only the packages
+set -euo pipefail
+
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+build="${KESTRION_BUILD_DIR:-$here/build}"
+
+packages=(
+    # toolchain
+    build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev
+    # JUCE and the system libraries its modules use (Debian's JUCE is unbundled)
+    juce-modules-source libcurl4-openssl-dev libfreetype-dev libfontconfig1-dev libasound2-dev
+    libx11-dev libxext-dev libxrandr-dev libxinerama-dev libxcursor-dev libpng-dev libjpeg-dev zlib1g-dev
+    # pitch shifter and signatures
+    librubberband-dev libsodium-dev
+    # tests and tools
+    libgtest-dev libgmock-dev lilv-utils lv2-dev sord-utils sox espeak-ng
+)
+
+missing=()
+for package in "${packages[@]}"; do
+    dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing+=("$package")
+done
+if ((${#missing[@]})); then
+    echo "Installing: ${missing[*]}"
+    export DEBIAN_FRONTEND=noninteractive
+    sudo_cmd=""
+    [ "$(id -u)" -eq 0 ] || sudo_cmd="sudo"
+    $sudo_cmd apt-get update -qq
+    $sudo_cmd apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+fi
+
+[ "${1:-}" = "--deps-only" ] && exit 0
+
+cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build "$build" -j "$(nproc)"
+
+artefacts="$build/KestrionEffect_artefacts/Release"
+mkdir -p "$HOME/.vst3" "$HOME/.lv2"
+rm -rf "$HOME/.vst3/Vantrel Kestrion Effect.vst3" "$HOME/.lv2/Vantrel Kestrion Effect.lv2"
+cp -r "$artefacts/VST3/Vantrel Kestrion Effect.vst3" "$HOME/.vst3/"
+cp -r "$artefacts/LV2/Vantrel Kestrion Effect.lv2" "$HOME/.lv2/"
+echo "Installed the plug-in to ~/.vst3 and ~/.lv2; the standalone app is $artefacts/Standalone/Vantrel Kestrion Effect"
+
+mkdir -p "$here/out"
+"$build/tools/render/kestrion-render" -o "$here/out/kestrion-demo.wav" 2>/dev/null

@@ -1,0 +1,166 @@
+#include "core/PluginProcessor.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+void setReal (KSTNProcessor& p, const char* id, float value)
+{
+    auto* parameter = p.getParameterTree().getParameter (id);
+    parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
+}
+
+float real (KSTNProcessor& p, const char* id)
+{
+    auto* parameter = p.getParameterTree().getParameter (id);
+    return parameter->convertFrom0to1 (parameter->getValue());
+}
+
+TEST (Processor, IdentityAndParameterOrder)
+{
+    KSTNProcessor p;
+    EXPECT_EQ (p.getName(), "Vantrel Kestrion Effect");
+    EXPECT_TRUE (p.acceptsMidi());
+    EXPECT_FALSE (p.producesMidi());
+    EXPECT_EQ (p.getBypassParameter(), p.getParameterTree().getParameter ("bypass"));
+
+    const juce::StringArray expected { "size", "metal", "warble", "babble", "space", "type",
+                                       "sync", "mix", "input", "output", "bypass", "tape" };
+    const auto& parameters = p.getParameters();
+    ASSERT_EQ (parameters.size(), expected.size());
+    for (int i = 0; i < expected.size(); ++i)
+        EXPECT_EQ (dynamic_cast<juce::RangedAudioParameter*> (parameters[i])->getParameterID(), expected[i]);
+}
+
+TEST (Processor, ReadSettingsRoundsTypeAndThresholdsSwitches)
+{
+    KSTNProcessor p;
+    auto& tree = p.getParameterTree();
+    struct Case { float type; int expected; };
+    for (const auto& c : { Case { 2.5f, 2 }, Case { 3.5f, 3 }, Case { 1.5f, 2 }, Case { -1.0f, 0 } })
+    {
+        tree.getRawParameterValue ("type")->store (c.type);
+        EXPECT_EQ (p.readSettings().type, c.expected) << c.type;
+    }
+    tree.getRawParameterValue ("sync")->store (0.5f);
+    tree.getRawParameterValue ("bypass")->store (0.51f);
+    tree.getRawParameterValue ("tape")->store (1.0f);
+    const auto s = p.readSettings();
+    EXPECT_FALSE (s.sync);
+    EXPECT_TRUE (s.bypass);
+    EXPECT_TRUE (s.tape);
+    EXPECT_FLOAT_EQ (s.size, 0.7f);
+    EXPECT_FLOAT_EQ (s.space, 0.35f);
+}
+
+TEST (Processor, OnlyMatchingMonoOrStereoLayouts)
+{
+    KSTNProcessor p;
+    const auto layout = [] (juce::AudioChannelSet in, juce::AudioChannelSet out)
+    {
+        juce::AudioProcessor::BusesLayout l;
+        l.inputBuses.add (in);
+        l.outputBuses.add (out);
+        return l;
+    };
+    using Set = juce::AudioChannelSet;
+    EXPECT_TRUE (p.checkBusesLayoutSupported (layout (Set::mono(), Set::mono())));
+    EXPECT_TRUE (p.checkBusesLayoutSupported (layout (Set::stereo(), Set::stereo())));
+    EXPECT_FALSE (p.checkBusesLayoutSupported (layout (Set::mono(), Set::stereo())));
+    EXPECT_FALSE (p.checkBusesLayoutSupported (layout (Set::stereo(), Set::mono())));
+    EXPECT_FALSE (p.checkBusesLayoutSupported (layout (Set::createLCR(), Set::createLCR())));
+}
+
+TEST (Processor, ProgramsOutsideTheTableChangeNothing)
+{
+    KSTNProcessor p;
+    EXPECT_EQ (p.getNumPrograms(), 12);
+    p.setCurrentProgram (11);
+    EXPECT_EQ (p.getCurrentProgram(), 11);
+    EXPECT_FLOAT_EQ (real (p, "space"), 0.0f);
+
+    setReal (p, "size", -0.5f);
+    for (int index : { -1, 12 })
+    {
+        p.setCurrentProgram (index);
+        EXPECT_EQ (p.getCurrentProgram(), 11);
+        EXPECT_FLOAT_EQ (real (p, "size"), -0.5f);
+        EXPECT_EQ (p.getProgramName (index), "");
+    }
+    EXPECT_EQ (p.getProgramName (1), "Speed / Sped-Up Visitor");
+}
+
+TEST (Processor, TailIsLatencyPlusThreeSeconds)
+{
+    KSTNProcessor p;
+    p.prepareToPlay (48000.0, 256);
+    EXPECT_DOUBLE_EQ (p.getTailLengthSeconds(), p.getLatencySamples() / 48000.0 + 3.0);
+}
+
+TEST (Processor, NoPlayHeadGivesAStoppedSongAt120)
+{
+    KSTNProcessor p;
+    const auto t = p.hostTransport();
+    EXPECT_DOUBLE_EQ (t.bpm, 120.0);
+    EXPECT_DOUBLE_EQ (t.ppqPosition, 0.0);
+    EXPECT_FALSE (t.isPlaying);
+    EXPECT_FALSE (t.hasPosition);
+}
+
+TEST (Processor, PlayHeadFillsTheTransport)
+{
+    struct Head : juce::AudioPlayHead
+    {
+        juce::Optional<PositionInfo> getPosition() const override
+        {
+            PositionInfo info;
+            info.setBpm (90.0);
+            info.setPpqPosition (12.5);
+            info.setIsPlaying (true);
+            return info;
+        }
+    } head;
+    KSTNProcessor p;
+    p.setPlayHead (&head);
+    const auto t = p.hostTransport();
+    EXPECT_DOUBLE_EQ (t.bpm, 90.0);
+    EXPECT_DOUBLE_EQ (t.ppqPosition, 12.5);
+    EXPECT_TRUE (t.isPlaying);
+    EXPECT_TRUE (t.hasPosition);
+    p.setPlayHead (nullptr);
+}
+
+TEST (Processor, SelectTypeAppliesTheRecipeAsOneGestureSet)
+{
+    struct GestureSpy : juce::AudioProcessorListener
+    {
+        juce::StringArray begun;
+        void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override {}
+        void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
+        void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor* processor, int index) override
+        {
+            begun.add (dynamic_cast<juce::RangedAudioParameter*> (processor->getParameters()[index])->getParameterID());
+        }
+    } spy;
+
+    KSTNProcessor p;
+    p.addListener (&spy);
+    p.selectType (3, true);
+    EXPECT_EQ (spy.begun, (juce::StringArray { "type", "size", "metal" }));
+    EXPECT_EQ (p.readSettings().type, 3);
+    EXPECT_NEAR (real (p, "size"), 2.0f / 7.0f, 1e-6f);
+    EXPECT_FLOAT_EQ (real (p, "metal"), 0.45f);
+    EXPECT_FLOAT_EQ (real (p, "space"), 0.35f);
+
+    spy.begun.clear();
+    p.selectType (3, true);
+    p.selectType (4, true);
+    p.selectType (-1, true);
+    EXPECT_TRUE (spy.begun.isEmpty());
+
+    p.selectType (1, false);
+    EXPECT_EQ (spy.begun, (juce::StringArray { "type" }));
+    EXPECT_NEAR (real (p, "size"), 2.0f / 7.0f, 1e-6f);
+    p.removeListener (&spy);
+}
+}

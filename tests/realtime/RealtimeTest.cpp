@@ -1,0 +1,68 @@
+#include "AllocationCounter.h"
+
+#include "core/PluginProcessor.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+struct MovingPlayHead : juce::AudioPlayHead
+{
+    juce::int64 position = 0;
+    juce::Optional<PositionInfo> getPosition() const override
+    {
+        PositionInfo info;
+        info.setBpm (128.0);
+        info.setPpqPosition ((double) position / 48000.0 * 128.0 / 60.0);
+        info.setIsPlaying (true);
+        return info;
+    }
+};
+
+TEST (RealtimeSafety, TheCounterSeesAllocations)
+{
+    allocation::ScopedCount count;
+    auto p = std::make_unique<int> (1);
+    std::vector<float> v (100);
+    EXPECT_EQ (count.count(), 2);
+}
+
+// Every parameter moved while audio runs, at block sizes a host may use, must not touch the heap.
+TEST (RealtimeSafety, ProcessBlockNeverAllocates)
+{
+    KSTNProcessor processor;
+    MovingPlayHead head;
+    processor.setPlayHead (&head);
+
+    juce::Random random (7);
+    for (const int block : { 1, 64, 300, 512, 1024 })
+    {
+        processor.prepareToPlay (48000.0, block);
+        juce::AudioBuffer<float> buffer (2, block);
+        juce::MidiBuffer midi;
+        midi.addEvent (juce::MidiMessage::controllerEvent (3, 74, 100), 0);
+
+        for (int round = 0; round < 40; ++round)
+        {
+            for (auto* parameter : processor.getParameters())
+                parameter->setValue (random.nextFloat());
+            for (int c = 0; c < 2; ++c)
+                for (int k = 0; k < block; ++k)
+                    buffer.setSample (c, k, random.nextFloat() * 2.0f - 1.0f);
+
+            allocation::ScopedCount count;
+            processor.processBlock (buffer, midi);
+            ASSERT_EQ (count.count(), 0) << "block " << block << ", round " << round;
+            head.position += block;
+        }
+    }
+    processor.setPlayHead (nullptr);
+}
+}
+
+int main (int argc, char** argv)
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+    testing::InitGoogleTest (&argc, argv);
+    return RUN_ALL_TESTS();
+}
