@@ -64,8 +64,6 @@ target_link_libraries(KestrionEffect
         juce::juce_dsp
         juce::juce_cryptography
     PUBLIC
-        kestrion_effects
-        kestrion_voice
         PkgConfig::SODIUM
         PkgConfig::CURL
         PkgConfig::KESTRION_SYSTEM_LIBS
