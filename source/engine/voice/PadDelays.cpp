@@ -1,0 +1,181 @@
+#include "PadDelays.h"
+
+#include "RbVoice.h"
+#include "ShiftRatios.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <vector>
+
+namespace kstn
+{
+
+namespace
+{
+    constexpr int windowLength = 64;
+
+    std::atomic<int> measurementCount { 0 };
+
+    std::vector<double> envelopeOf (const std::vector<float>& signal)
+    {
+        std::vector<double> envelope (signal.size() / windowLength);
+
+        for (std::size_t window = 0; window < envelope.size(); ++window)
+        {
+            double sum = 0.0;
+
+            for (std::size_t i = 0; i < (std::size_t) windowLength; ++i)
+            {
+                const double sample = signal[window * windowLength + i];
+                sum += sample * sample;
+            }
+
+            envelope[window] = std::sqrt (sum / windowLength);
+        }
+
+        return envelope;
+    }
+
+    // 40 ms of noise every 230 ms: sharp edges for the envelope correlation to lock onto.
+    std::vector<float> noiseBursts (double sampleRate)
+    {
+        std::vector<float> signal ((std::size_t) (3.0 * sampleRate));
+        std::uint32_t state = 1779033703u;
+
+        for (std::size_t i = 0; i < signal.size(); ++i)
+        {
+            state = state * 1664525u + 1013904223u;
+
+            if (std::fmod ((double) i / sampleRate, 0.23) < 0.04)
+                signal[i] = (float) (((double) (state >> 8) * (1.0 / 16777216.0) - 0.5) * 0.4);
+        }
+
+        return signal;
+    }
+
+    int delayAtShift (double sampleRate, double semitones, const std::vector<float>& signal,
+                      const std::vector<double>& signalEnvelope)
+    {
+        RbVoice voice;
+        voice.prepare (sampleRate, 1, false);
+
+        const double ratio = quantisedRatio (semitones);
+        voice.setPitchRatio (ratio);
+        voice.setFormantScale (std::clamp (std::pow (2.0, 0.4 * semitones / 12.0) / std::max (ratio, 0.01), 0.25, 4.0));
+
+        constexpr int chunk = 128;
+        std::vector<float> output (signal.size());
+
+        for (std::size_t start = 0; start < signal.size(); start += chunk)
+        {
+            const int count = (int) std::min<std::size_t> (chunk, signal.size() - start);
+            const float* in[] = { signal.data() + start };
+            float* out[] = { output.data() + start };
+            voice.process (in, out, count);
+        }
+
+        const auto outputEnvelope = envelopeOf (output);
+        const int windows = (int) outputEnvelope.size();
+        const int start = (int) (0.6 * sampleRate) / windowLength;
+        const int lags = std::max ((voice.getDelay() + 8192) / windowLength, 1);
+
+        if (start >= windows)
+            return 0;
+
+        int best = 0;
+        double bestSum = -1.0;
+
+        for (int lag = 0; lag < lags; ++lag)
+        {
+            double sum = 0.0;
+
+            for (int window = std::max (start, lag); window < windows; ++window)
+                sum += outputEnvelope[(std::size_t) window] * signalEnvelope[(std::size_t) (window - lag)];
+
+            if (sum > bestSum)
+            {
+                bestSum = sum;
+                best = lag;
+            }
+        }
+
+        return best * windowLength;
+    }
+
+    PadDelays measure (double sampleRate)
+    {
+        const auto signal = noiseBursts (sampleRate);
+        const auto envelope = envelopeOf (signal);
+
+        const int atZero = delayAtShift (sampleRate, 0.0, signal, envelope);
+
+        constexpr double shifts[] = { -5.0, -3.0, -1.0, 1.0, 3.0, 5.0, 7.0 };
+        PadDelays pads {};
+
+        // Kept signed: this shifter is quicker for upward shifts than at no shift, and a pad
+        // clamped at 0 there would leave those shifts up to ~10 ms early against the dry path.
+        for (std::size_t i = 0; i < pads.size(); ++i)
+            pads[i] = delayAtShift (sampleRate, shifts[i], signal, envelope) - atZero;
+
+        return pads;
+    }
+} // namespace
+
+PadDelays measurePadDelays (double sampleRate)
+{
+    static std::map<int, PadDelays> cache;
+    static std::mutex cacheLock;
+
+    const int key = (int) std::nearbyint (sampleRate);
+
+    {
+        const std::scoped_lock lock (cacheLock);
+
+        if (const auto found = cache.find (key); found != cache.end())
+            return found->second;
+    }
+
+    ++measurementCount;
+    const auto pads = measure (sampleRate);
+
+    const std::scoped_lock lock (cacheLock);
+    cache.emplace (key, pads);
+    return pads;
+}
+
+double interpolatePadDelay (const PadDelays& pads, double semitones)
+{
+    const double knots[] = { -5.0, -3.0, -1.0, 0.0, 1.0, 3.0, 5.0, 7.0 };
+    const double values[] = { (double) pads[0], (double) pads[1], (double) pads[2], 0.0,
+                              (double) pads[3], (double) pads[4], (double) pads[5], (double) pads[6] };
+
+    const double st = std::clamp (semitones, -5.0, 7.0);
+    int segment = 0;
+
+    while (segment < 6 && st > knots[segment + 1])
+        ++segment;
+
+    const double a = knots[segment], b = knots[segment + 1];
+    return values[segment] + (values[segment + 1] - values[segment]) * (st - a) / std::max (b - a, 1.0e-9);
+}
+
+int largestPad (const PadDelays& pads)
+{
+    return std::max (0, *std::max_element (pads.begin(), pads.end()));
+}
+
+int longestPadDelay (const PadDelays& pads)
+{
+    return largestPad (pads) - std::min (0, *std::min_element (pads.begin(), pads.end()));
+}
+
+int padDelayMeasurements()
+{
+    return measurementCount.load();
+}
+
+} // namespace kstn
