@@ -33,7 +33,7 @@ file(GLOB KESTRION_PRODUCT_SOURCES CONFIGURE_DEPENDS
     ${CMAKE_SOURCE_DIR}/source/midi/*.cpp
     ${CMAKE_SOURCE_DIR}/source/editor/*.cpp)
 set(KESTRION_UPDATE_SOURCES "")
-if(EXISTS ${CMAKE_SOURCE_DIR}/source/update/CMakeLists.txt AND NOT KESTRION_DEV_SKIP_UPDATE)
+if(EXISTS ${CMAKE_SOURCE_DIR}/source/update/CMakeLists.txt)
     add_subdirectory(${CMAKE_SOURCE_DIR}/source/update)
 endif()
 list(APPEND KESTRION_PRODUCT_SOURCES ${KESTRION_UPDATE_SOURCES})
@@ -64,6 +64,8 @@ target_link_libraries(KestrionEffect
         juce::juce_dsp
         juce::juce_cryptography
     PUBLIC
+        kestrion_voice
+        kestrion_effects
         PkgConfig::SODIUM
         PkgConfig::CURL
         PkgConfig::KESTRION_SYSTEM_LIBS

@@ -1,5 +1,7 @@
 #include "core/Parameters.h"
 
+#include "engine/KestrionSettings.h"
+
 #include <cmath>
 
 namespace KSTNParams
@@ -116,21 +118,15 @@ juce::AudioProcessorValueTreeState::ParameterLayout createLayout()
     return layout;
 }
 
-double semitonesOf (double size)
-{
-    const double s = juce::jlimit (-1.0, 1.0, size);
-    return s >= 0.0 ? s * 7.0 : s * 5.0;
-}
-
 juce::String sizeText (float size)
 {
-    const double rounded = std::round (semitonesOf (size) * 10.0) / 10.0;
+    const double rounded = std::round (kstn::semitonesOf (size) * 10.0) / 10.0;
     return (rounded > 0.0 ? "+" : "") + oneDecimal (rounded) + " ST";
 }
 
 juce::String sizeName (float size)
 {
-    const double st = semitonesOf (size);
+    const double st = kstn::semitonesOf (size);
     if (st >= 5.95) return "TINY";
     if (st >= 2.95) return "SMALL";
     if (std::abs (st) < 0.05) return "HUMAN SIZE";
@@ -141,7 +137,7 @@ juce::String sizeName (float size)
 
 juce::String carrierText (int type, float size)
 {
-    const double st = juce::jlimit (-5.0, 7.0, semitonesOf (size));
+    const double st = juce::jlimit (-5.0, 7.0, kstn::semitonesOf (size));
     double hz = st <= 5.0 ? 80.0 + 2.0 * (st + 5.0) : 100.0 + 5.0 * (st - 5.0);
     switch (type)
     {

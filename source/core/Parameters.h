@@ -31,9 +31,6 @@ namespace KSTNParams
 
     juce::StringArray typeChoices();
 
-    // Semitones a SIZE value stands for: -5 ... +7.
-    double semitonesOf (double size);
-
     juce::String sizeText (float size);
     juce::String sizeName (float size);
     juce::String carrierText (int type, float size);

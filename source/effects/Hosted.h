@@ -39,9 +39,11 @@ public:
 
     int numParameters() const override { return effect->numParams; }
 
+    // Setting parameters and processing draw no random numbers, so they open no scope: touching
+    // thread-local storage from a plug-in loaded at run time makes glibc allocate that thread's
+    // copy on first use, which must not happen on the audio thread.
     void setParameter(int index, float value) override
     {
-        const RandomScope scope(generator);
         effect->setParameter(index, value);
     }
 
@@ -63,13 +65,11 @@ public:
 
     void process(float** inputs, float** outputs, int frames) override
     {
-        const RandomScope scope(generator);
         effect->processReplacing(inputs, outputs, frames);
     }
 
     void process(double** inputs, double** outputs, int frames) override
     {
-        const RandomScope scope(generator);
         effect->processDoubleReplacing(inputs, outputs, frames);
     }
 

@@ -5,9 +5,7 @@ namespace brindlewick::hostfx::detail
 
 namespace
 {
-    // Initial-exec keeps the pointer in the static TLS block: in a plug-in loaded at run time the
-    // default model would allocate this thread's TLS on the audio thread's first process call.
-    [[gnu::tls_model ("initial-exec")]] thread_local Random* current = nullptr;
+    thread_local Random* current = nullptr;
 
     std::uint32_t fold(std::uint64_t seed)
     {

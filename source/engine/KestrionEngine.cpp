@@ -1,6 +1,7 @@
 #include "engine/KestrionEngine.h"
 
 #include "engine/Voicing.h"
+#include "engine/voice/ShiftRatios.h"
 
 #include <cmath>
 #include <limits>
@@ -47,17 +48,30 @@ namespace
 
 KestrionEngine::KestrionEngine()
 {
-    for (auto* v : { &workL, &workR, &dryInL, &dryInR, &gainedL, &gainedR, &levelGains })
+    for (auto* v : { &workL, &workR, &dryInL, &dryInR, &gainedL, &gainedR, &levelGains, &fxL, &fxR, &sumL, &sumR, &revL, &revR })
         v->assign (subBlock, 0.0f);
 }
 
-KestrionEngine::Targets KestrionEngine::targetsFor (const KestrionSettings& s) noexcept
+KestrionEngine::Targets KestrionEngine::targetsFor (const KestrionSettings& s) const noexcept
 {
+    const auto carrier = static_cast<float> (voicing::carrierHz (s.type, s.size));
     return { decibelsToGain (s.inputDb),
              decibelsToGain (s.outputDb),
              decibelsToGain (voicing::trimDecibels (s.type, s.metal, s.space)),
              juce::jlimit (0.0f, 1.0f, s.mix),
-             s.bypass ? 0.0f : 1.0f };
+             s.bypass ? 0.0f : 1.0f,
+             static_cast<float> (std::round (padMax - shiftDelaySamples (semitonesOf (s.size)))),
+             static_cast<float> (voicing::vibratoDepthFor (s.warble, sampleRate)),
+             voicing::warbleWetFor (s.warble),
+             12.0f * std::log2 (carrier / 440.0f) + 69.0f,
+             juce::jlimit (0.0f, 1.0f, s.babble),
+             voicing::preDelaySamples (s.type, s.space, sampleRate),
+             s.space < 0.0f ? 0.0f : std::min (s.space, 1.0f) };
+}
+
+double KestrionEngine::shiftDelaySamples (double semitones) const noexcept
+{
+    return interpolatePadDelay (pads, semitones);
 }
 
 void KestrionEngine::prepare (double rate, int maximumBlockSize, const KestrionSettings& settings)
@@ -65,7 +79,10 @@ void KestrionEngine::prepare (double rate, int maximumBlockSize, const KestrionS
     sampleRate = rate > 0.0 ? rate : 48000.0;
     maxBlock = std::max (maximumBlockSize, 1);
 
-    latency = 0;
+    voice.prepare (sampleRate, 2, false);
+    pads = measurePadDelays (sampleRate);
+    padMax = largestPad (pads);
+    latency = padMax + voice.getDelay();
 
     const juce::dsp::ProcessSpec stereo { sampleRate, static_cast<juce::uint32> (subBlock), 2 };
     const juce::dsp::ProcessSpec mono { sampleRate, static_cast<juce::uint32> (subBlock), 1 };
@@ -76,6 +93,10 @@ void KestrionEngine::prepare (double rate, int maximumBlockSize, const KestrionS
         line->prepare (stereo);
         line->setDelay (static_cast<float> (latency));
     }
+
+    // Upward shifts arrive early, so their pad can exceed padMax.
+    padLine.setMaximumDelayInSamples (longestPadDelay (pads) + 8);
+    padLine.prepare (stereo);
 
     levelFilter.prepare (mono);
     levelFilter.setType (juce::dsp::StateVariableTPTFilterType::highpass);
@@ -92,7 +113,11 @@ void KestrionEngine::prepare (double rate, int maximumBlockSize, const KestrionS
     dcBlocker.setType (juce::dsp::FirstOrderTPTFilterType::highpass);
     dcBlocker.setCutoffFrequency (5.0f);
 
-    for (auto* v : { &workL, &workR, &dryInL, &dryInR, &gainedL, &gainedR, &levelGains })
+    prepareWarbleMetal (stereo);
+    prepareBabble();
+    prepareSpace (stereo);
+
+    for (auto* v : { &workL, &workR, &dryInL, &dryInR, &gainedL, &gainedR, &levelGains, &fxL, &fxR, &sumL, &sumR, &revL, &revR })
         v->assign (subBlock, 0.0f);
 
     reset();
@@ -102,11 +127,17 @@ void KestrionEngine::prepare (double rate, int maximumBlockSize, const KestrionS
 
 void KestrionEngine::reset()
 {
+    voice.reset();
+    padLine.reset();
     dryLine.reset();
     bypassLine.reset();
     levelFilter.reset();
     limiter.reset();
     dcBlocker.reset();
+
+    resetWarbleMetal();
+    resetBabble();
+    resetSpace();
 
     longMs = longWindow = shortMs = shortWindow = 0.0;
 
@@ -124,7 +155,25 @@ void KestrionEngine::startAt (const KestrionSettings& settings)
     startSmoothed (trimGain, sampleRate, 0.050, t.trimGain);
     startSmoothed (mixAmount, sampleRate, 0.030, t.mix);
     startSmoothed (engaged, sampleRate, 0.020, t.engaged);
+    startSmoothed (padDelay, sampleRate, 0.300, t.padDelay);
     startSmoothed (levelGain, sampleRate, 0.250, 1.0f);
+    startSmoothed (vibratoDepth, sampleRate, 0.050, t.vibratoDepth);
+    startSmoothed (warbleWet, sampleRate, 0.030, t.warbleWet);
+    startSmoothed (carrierNote, sampleRate, 0.050, t.carrierNote);
+    startSmoothed (babbleAmount, sampleRate, 0.030, t.babbleAmount);
+    startSmoothed (preDelay, sampleRate, 0.200, t.preDelay);
+    startSmoothed (spaceAmount, sampleRate, 0.050, t.spaceAmount);
+
+    // The reverb of the current TYPE starts fully in and the other out; the ring starts at METAL
+    // without a fade.
+    const bool deep = std::clamp (settings.type, 0, 3) == deepSpace;
+    roomWeight = deep ? 0.0f : 1.0f;
+    deepWeight = deep ? 1.0f : 0.0f;
+    roomTail = deepTail = 0;
+    metalMixer.setWetMixProportion (juce::jlimit (0.0f, 1.0f, settings.metal));
+    metalMixer.reset();
+
+    voice.setPitchRatio (quantisedRatio (semitonesOf (settings.size)));
 }
 
 void KestrionEngine::process (juce::AudioBuffer<float>& buffer, const KestrionSettings& settings,
@@ -147,6 +196,13 @@ void KestrionEngine::process (juce::AudioBuffer<float>& buffer, const KestrionSe
     setTarget (trimGain, t.trimGain);
     setTarget (mixAmount, t.mix);
     setTarget (engaged, t.engaged);
+    setTarget (padDelay, t.padDelay);
+    setTarget (vibratoDepth, t.vibratoDepth);
+    setTarget (warbleWet, t.warbleWet);
+    setTarget (carrierNote, t.carrierNote);
+    setTarget (babbleAmount, t.babbleAmount);
+    setTarget (preDelay, t.preDelay);
+    setTarget (spaceAmount, t.spaceAmount);
 
     auto* const* channels = buffer.getArrayOfWritePointers();
     for (int start = 0; start < numSamples; start += subBlock)
@@ -338,10 +394,25 @@ void KestrionEngine::raisePeak (std::atomic<float>& peak, float value) noexcept
         peak.store (value, std::memory_order_relaxed);
 }
 
-void KestrionEngine::runVoice (int, const KestrionSettings&) noexcept {}
-void KestrionEngine::runPad (int) noexcept {}
-void KestrionEngine::runWarble (int) noexcept {}
-void KestrionEngine::runMetal (int, const KestrionSettings&) noexcept {}
-void KestrionEngine::runBabble (int, const KestrionSettings&, const Transport&) noexcept {}
-void KestrionEngine::runSpace (int, const KestrionSettings&) noexcept {}
+void KestrionEngine::runVoice (int n, const KestrionSettings& settings) noexcept
+{
+    const double semitones = semitonesOf (settings.size);
+    voice.setPitchRatio (quantisedRatio (semitones));
+    voice.setFormantScale (formantScaleFor (semitones, settings.type, settings.tape));
+    float* work[2] = { workL.data(), workR.data() };
+    voice.process (work, work, n);
+}
+
+void KestrionEngine::runPad (int n) noexcept
+{
+    for (int k = 0; k < n; ++k)
+    {
+        const auto i = (size_t) k;
+        const float d = padDelay.getNextValue();
+        padLine.pushSample (0, workL[i]);
+        padLine.pushSample (1, workR[i]);
+        workL[i] = padLine.popSample (0, d);
+        workR[i] = padLine.popSample (1, d);
+    }
+}
 }

@@ -28,6 +28,13 @@ struct Transport
     bool hasPosition = false;
 };
 
+// Semitones a SIZE value stands for: the positive half spans 0 ... +7, the negative half 0 ... -5.
+inline double semitonesOf (double size) noexcept
+{
+    const double s = size < -1.0 ? -1.0 : (size > 1.0 ? 1.0 : size);
+    return s >= 0.0 ? s * 7.0 : s * 5.0;
+}
+
 enum CreatureType
 {
     small = 0,

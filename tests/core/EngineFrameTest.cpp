@@ -56,7 +56,7 @@ TEST (EngineFrame, BypassGivesTheRawInputDelayedByTheLatency)
     KestrionSettings settings;
     settings.bypass = true;
     settings.inputDb = 12.0f;
-    auto input = sine (2, 4000, 0.5f);
+    auto input = sine (2, 12000, 0.5f);
     input.setSample (0, 100, std::numeric_limits<float>::quiet_NaN());
     input.setSample (1, 200, std::numeric_limits<float>::infinity());
 
@@ -77,7 +77,7 @@ TEST (EngineFrame, MixZeroIsTheGainedDryInput)
     settings.mix = 0.0f;
     settings.inputDb = 6.0f;
     settings.outputDb = -3.0f;
-    const auto input = sine (2, 3000, 0.6f);
+    const auto input = sine (2, 12000, 0.6f);
 
     KestrionEngine engine;
     const auto output = render (input, settings, 512, &engine);
@@ -93,12 +93,12 @@ TEST (EngineFrame, InputAtMinus100DbSilencesEverything)
 {
     KestrionSettings settings;
     settings.inputDb = -100.0f;
-    for (float mix : { 0.0f, 1.0f })
-    {
-        settings.mix = mix;
-        const auto output = render (sine (2, 2048, 0.9f), settings);
-        EXPECT_EQ (output.getMagnitude (0, output.getNumSamples()), 0.0f) << mix;
-    }
+    settings.mix = 0.0f;
+    EXPECT_EQ (render (sine (2, 8192, 0.9f), settings).getMagnitude (0, 8192), 0.0f);
+
+    // The wet path keeps only the hosted effects' own dither, far below anything audible.
+    settings.mix = 1.0f;
+    EXPECT_LT (render (sine (2, 8192, 0.9f), settings).getMagnitude (0, 8192), 1.0e-6f);
 }
 
 TEST (EngineFrame, WetSignalStaysUnderMinusOneDbfs)
@@ -117,22 +117,25 @@ TEST (EngineFrame, FirstBlockStartsAtTheTargetsWithoutRamps)
     KestrionSettings played;
     played.mix = 0.0f;
     played.inputDb = 6.0f;
-    const auto input = sine (1, 64, 0.25f);
-
     KestrionEngine engine;
     engine.prepare (rate, 64, prepared);
-    juce::AudioBuffer<float> buffer (input);
-    engine.process (buffer, played, Transport {});
-    const float gain = std::pow (10.0f, 6.0f * 0.05f);
     const int latency = engine.getLatency();
-    for (int k = latency; k < 64; ++k)
-        EXPECT_EQ (buffer.getSample (0, k), input.getSample (0, k - latency) * gain) << k;
+    const auto input = sine (1, latency + 512, 0.25f);
+    juce::AudioBuffer<float> output (input);
+    for (int start = 0; start < output.getNumSamples(); start += 64)
+    {
+        juce::AudioBuffer<float> view (output.getArrayOfWritePointers(), 1, start, std::min (64, output.getNumSamples() - start));
+        engine.process (view, played, Transport {});
+    }
+    const float gain = std::pow (10.0f, 6.0f * 0.05f);
+    for (int k = latency; k < output.getNumSamples(); ++k)
+        ASSERT_EQ (output.getSample (0, k), input.getSample (0, k - latency) * gain) << k;
 }
 
 TEST (EngineFrame, MonoBlockUsesTheOneChannelForBothSides)
 {
     KestrionEngine engine;
-    const auto output = render (sine (1, 1000, 0.5f), KestrionSettings {}, 512, &engine);
+    const auto output = render (sine (1, 12000, 0.5f), KestrionSettings {}, 512, &engine);
     EXPECT_EQ (output.getNumChannels(), 1);
     const float inL = KestrionEngine::takePeak (engine.inputPeakL);
     const float inR = KestrionEngine::takePeak (engine.inputPeakR);

@@ -1,6 +1,7 @@
 // kestrion-render: renders a voice through the plug-in's own processor from the command line.
 
 #include "Renderer.h"
+#include "Spectrogram.h"
 
 #include "core/PluginProcessor.h"
 
@@ -67,6 +68,8 @@ int main (int argc, char** argv)
     const auto output = options.output == juce::File() ? defaultOutputFor (options.input) : options.output;
     if (options.input != juce::File() && output == options.input)
         return fail ("The output file is the input file; choose another name with -o.");
+    if (options.spectrogram != juce::File() && (options.spectrogram == output || options.spectrogram == options.input))
+        return fail ("The spectrogram file would replace the input or the output; choose another name.");
 
     auto loaded = render::loadInput (options.input);
     if (const auto* reason = std::get_if<juce::String> (&loaded))
@@ -87,5 +90,12 @@ int main (int argc, char** argv)
 
     std::cout << "Wrote " << output.getFullPathName() << " (" << rendered.samples.getNumSamples() << " samples at "
               << rendered.rate << " Hz, latency " << processor.getLatencySamples() << " samples removed)" << std::endl;
+
+    if (options.spectrogram != juce::File())
+    {
+        if (const auto reason = render::writeSpectrogram (input, rendered, options.spectrogram); reason.isNotEmpty())
+            return fail (reason);
+        std::cout << "Wrote " << options.spectrogram.getFullPathName() << std::endl;
+    }
     return 0;
 }

@@ -17,8 +17,9 @@ namespace
 juce::String renderUsage()
 {
     return "Usage: kestrion-render [INPUT.wav] [-o OUTPUT.wav] [--preset NAME|INDEX] [--set ID=VALUE]...\n"
-           "                      [--rate HZ] [--block N] [--bpm X] [--playing] [--list]\n"
+           "                      [--rate HZ] [--block N] [--bpm X] [--playing] [--list] [--spectrogram FILE.png]\n"
            "Renders INPUT (or the built-in demo voice) through the plug-in and writes a WAV file.\n"
+           "--spectrogram also draws the input's and the output's spectrograms, one above the other.\n"
            "Values are in the parameter's own units: size -1..1, input/output in dB, type by index or name,\n"
            "switches as on/off. --list prints the parameters and the factory programs.";
 }
@@ -49,6 +50,13 @@ std::variant<RenderOptions, juce::String> parseRenderOptions (const juce::String
             if (! value || value->isEmpty())
                 return juce::String ("The option " + arg + " needs a file name.");
             options.output = juce::File::getCurrentWorkingDirectory().getChildFile (*value);
+        }
+        else if (arg == "--spectrogram")
+        {
+            const auto value = needValue();
+            if (! value || value->isEmpty())
+                return juce::String ("The option --spectrogram needs a file name.");
+            options.spectrogram = juce::File::getCurrentWorkingDirectory().getChildFile (*value);
         }
         else if (arg == "--preset")
         {

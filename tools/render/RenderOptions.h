@@ -13,6 +13,7 @@ struct RenderOptions
 {
     juce::File input;             // empty: the built-in demo voice
     juce::File output;            // empty: chosen from the input's name
+    juce::File spectrogram;       // empty: no spectrogram picture
     juce::String preset;          // factory program by name or index
     std::vector<std::pair<juce::String, juce::String>> settings; // ID and value text, in order
     std::optional<double> rate;
