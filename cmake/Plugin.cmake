@@ -78,3 +78,9 @@ function(kestrion_link_product target)
     target_compile_definitions(${target} PRIVATE $<TARGET_PROPERTY:KestrionEffect,COMPILE_DEFINITIONS>)
     target_link_libraries(${target} PRIVATE KestrionEffect)
 endfunction()
+
+# Runs after JUCE's own step that writes the LV2 metadata.
+add_custom_command(TARGET KestrionEffect_LV2 POST_BUILD
+    COMMAND ${CMAKE_COMMAND} "-DTTL=$<TARGET_FILE_DIR:KestrionEffect_LV2>/dsp.ttl"
+            -P ${CMAKE_SOURCE_DIR}/cmake/FixLv2ScalePoints.cmake
+    VERBATIM)

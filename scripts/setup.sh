@@ -19,7 +19,7 @@ packages=(
     # pitch shifter and signatures
     librubberband-dev libsodium-dev
     # tests and tools
-    libgtest-dev libgmock-dev lilv-utils lv2-dev sord-utils sox espeak-ng
+    libgtest-dev libgmock-dev lilv-utils lv2-dev sordi sox espeak-ng
 )
 
 missing=()

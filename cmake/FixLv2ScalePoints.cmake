@@ -1,0 +1,31 @@
+# JUCE 7.0.5 writes the scale points of a choice parameter in LV2 as normalised values (0, 1/3, 2/3, 1)
+# while the parameter's range is its real one (0 to 3), so hosts label and set the wrong choices.
+# Choices are consecutive integers from the minimum, so each scale point gets minimum + its position.
+# Usage: cmake -D TTL=path/to/dsp.ttl -P FixLv2ScalePoints.cmake
+file(READ "${TTL}" text)
+string(REPLACE ";" "<semicolon>" text "${text}")
+string(REPLACE "\n\n" ";" blocks "${text}")
+set(fixed "")
+foreach(block IN LISTS blocks)
+    if(block MATCHES "lv2:scalePoint" AND block MATCHES "lv2:minimum ([-0-9]+) <semicolon>"
+       AND NOT block MATCHES "lv2:maximum 1[\t ]")
+        set(minimum "${CMAKE_MATCH_1}")
+        set(rest "${block}")
+        set(block "")
+        while(rest MATCHES "^(.*)rdf:value [-0-9.e]+ <semicolon>(.*)$")
+            # Greedy match: this takes the last scale point first, so count down from the end.
+            set(before "${CMAKE_MATCH_1}")
+            set(after "${CMAKE_MATCH_2}")
+            string(REGEX MATCHALL "rdf:value " points "${rest}")
+            list(LENGTH points count)
+            math(EXPR value "${minimum} + ${count} - 1")
+            set(rest "${before}")
+            set(block "rdf:value ${value} <semicolon>${after}${block}")
+        endwhile()
+        set(block "${rest}${block}")
+    endif()
+    list(APPEND fixed "${block}")
+endforeach()
+string(REPLACE ";" "\n\n" fixed "${fixed}")
+string(REPLACE "<semicolon>" ";" fixed "${fixed}")
+file(WRITE "${TTL}" "${fixed}")

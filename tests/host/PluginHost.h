@@ -1,0 +1,57 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <memory>
+#include <vector>
+
+namespace kstn::host
+{
+enum class Format
+{
+    vst3,
+    lv2
+};
+
+juce::String nameOf (Format format);
+
+/** The freshly built bundle of that format (the .vst3 or .lv2 folder). */
+juce::File builtBundle (Format format);
+
+/** One instance of the built plug-in, loaded through JUCE's hosting classes the way a DAW loads it.
+    Create, use and destroy it on the message thread. */
+class HostedPlugin
+{
+public:
+    /** Returns nullptr and fills `error` when the bundle is missing or the plug-in cannot be opened. */
+    static std::unique_ptr<HostedPlugin> load (Format format, double sampleRate, int blockSize, juce::String& error);
+
+    ~HostedPlugin();
+
+    Format getFormat() const noexcept { return format; }
+    juce::AudioPluginInstance& processor() noexcept { return *instance; }
+    const juce::PluginDescription& description() const noexcept { return pluginDescription; }
+
+    /** The release version that the format publishes: the VST3 class version, the LV2 doap:revision. */
+    juce::String version() const;
+
+    /** The plug-in's own parameters in host order, without the ones a format wrapper adds
+        (the VST3 program and MIDI controller proxies, the LV2 designated control ports). */
+    std::vector<juce::AudioProcessorParameter*> productParameters() const;
+
+private:
+    HostedPlugin (Format, juce::PluginDescription);
+
+    Format format;
+    juce::PluginDescription pluginDescription;
+    juce::AudioPluginFormatManager formats; // outlives the instance: the LV2 world lives here
+    std::unique_ptr<juce::AudioPluginInstance> instance;
+};
+
+/** Runs the message loop for a while, so that changes the plug-in reports asynchronously arrive. */
+void pumpMessages (int milliseconds);
+
+/** A few blocks of silence with the message loop turning in between, so that what the plug-in
+    reports back (asynchronously in VST3, from output ports in LV2) reaches the host. */
+void runSilence (juce::AudioPluginInstance& instance, int blocks = 4);
+}

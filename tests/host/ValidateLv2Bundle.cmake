@@ -1,0 +1,88 @@
+# Runs lv2_validate on an LV2 bundle and fails on any finding that KNOWN_FINDINGS does not list.
+# Usage: cmake -DVALIDATOR=<lv2_validate> -DBUNDLE=<dir.lv2> -DKNOWN_FINDINGS=<file> -P ValidateLv2Bundle.cmake
+if(NOT VALIDATOR OR NOT EXISTS "${VALIDATOR}")
+    message(FATAL_ERROR "lv2_validate was not found; it comes with the Debian packages lv2-dev and sordi.")
+endif()
+
+file(GLOB ttl_files RELATIVE "${BUNDLE}" "${BUNDLE}/*.ttl")
+if(NOT ttl_files)
+    message(FATAL_ERROR "No Turtle files in ${BUNDLE}; is the LV2 target built?")
+endif()
+
+# lv2_validate hands its arguments on unquoted, so the files are named relative to the bundle,
+# whose own name contains spaces.
+execute_process(COMMAND "${VALIDATOR}" ${ttl_files}
+    WORKING_DIRECTORY "${BUNDLE}"
+    OUTPUT_VARIABLE out
+    ERROR_VARIABLE err)
+
+# One finding is a "error:"/"warning:" line followed by indented subject, predicate and object lines.
+set(text "${err}\n${out}")
+string(REPLACE ";" "," text "${text}")
+string(REPLACE "[" "(" text "${text}")
+string(REPLACE "]" ")" text "${text}")
+string(REPLACE "\n" ";" lines "${text}")
+
+set(findings "")
+set(current "")
+set(reported "")
+foreach(line IN LISTS lines)
+    if(line MATCHES "^(error|warning): ")
+        if(current)
+            list(APPEND findings "${current}")
+        endif()
+        set(current "${line}")
+    elseif(current AND line MATCHES "^[ \t]+[^ \t]")
+        string(STRIP "${line}" detail)
+        string(APPEND current " | ${detail}")
+    elseif(line MATCHES "^Found ([0-9]+) errors")
+        set(reported "${CMAKE_MATCH_1}")
+    elseif(NOT line STREQUAL "")
+        if(current)
+            list(APPEND findings "${current}")
+        endif()
+        set(current "")
+    endif()
+endforeach()
+if(current)
+    list(APPEND findings "${current}")
+endif()
+
+if(reported STREQUAL "")
+    message(FATAL_ERROR "lv2_validate gave no summary (is sord_validate installed?):\n${out}${err}")
+endif()
+
+file(STRINGS "${KNOWN_FINDINGS}" known_lines)
+set(known "")
+foreach(line IN LISTS known_lines)
+    if(NOT line MATCHES "^#" AND NOT line STREQUAL "")
+        list(APPEND known "${line}")
+    endif()
+endforeach()
+
+set(errors 0)
+set(unknown "")
+foreach(finding IN LISTS findings)
+    if(finding MATCHES "^error:")
+        math(EXPR errors "${errors} + 1")
+    endif()
+    set(listed FALSE)
+    foreach(pattern IN LISTS known)
+        if(finding MATCHES "${pattern}")
+            set(listed TRUE)
+            break()
+        endif()
+    endforeach()
+    if(NOT listed)
+        string(APPEND unknown "  ${finding}\n")
+    endif()
+endforeach()
+
+if(NOT errors EQUAL reported)
+    message(FATAL_ERROR "lv2_validate reported ${reported} errors but ${errors} were read:\n${err}")
+endif()
+if(unknown)
+    message(FATAL_ERROR "lv2_validate findings beyond the known ones:\n${unknown}")
+endif()
+list(LENGTH findings total)
+message(STATUS "lv2_validate: ${total} findings, all of known kinds")
