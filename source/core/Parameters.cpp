@@ -58,6 +58,14 @@ namespace
         return std::make_unique<juce::AudioParameterBool> (juce::ParameterID { id, 1 }, name, def);
     }
 
+    // The framework reads "nan" as a number; like any other text that is not one, it means 0 here, so a
+    // typed value can never leave a parameter without a value.
+    float numberIn (const juce::String& text)
+    {
+        const float value = text.getFloatValue();
+        return std::isnan (value) ? 0.0f : value;
+    }
+
     juce::String oneDecimal (double value)
     {
         return juce::String (withoutNegativeZero (value), 1);
@@ -83,12 +91,12 @@ juce::String decibelText (float value)
 
 float valueFromPercentText (const juce::String& text)
 {
-    return text.getFloatValue() / 100.0f;
+    return numberIn (text) / 100.0f;
 }
 
 float valueFromDecibelText (const juce::String& text)
 {
-    return text.getFloatValue();
+    return numberIn (text);
 }
 
 juce::StringArray typeChoices()

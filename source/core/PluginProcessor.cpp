@@ -1,9 +1,11 @@
 #include "core/PluginProcessor.h"
 
 #include "core/Parameters.h"
+#include "core/SafeXml.h"
 #include "presets/Presets.h"
 
 #include <cmath>
+#include <limits>
 
 namespace
 {
@@ -13,6 +15,84 @@ namespace
         syncIndex, mixIndex, inputIndex, outputIndex, bypassIndex, tapeIndex
     };
 
+    const juce::Identifier programProperty { "program" };
+    const juce::Identifier valueProperty { "value" };
+    const juce::Identifier idProperty { "id" };
+    const juce::Identifier compareTag { "COMPARE" };
+    const juce::Identifier otherTag { "OTHER" };
+    const juce::Identifier slotValueTag { "P" };
+    const juce::Identifier mappingsTag { "MIDI_MAPPINGS" };
+
+    bool onMessageThread()
+    {
+        auto* messageManager = juce::MessageManager::getInstanceWithoutCreating();
+        return messageManager != nullptr && messageManager->isThisTheMessageThread();
+    }
+
+    juce::String idOf (const juce::AudioProcessorParameter* parameter)
+    {
+        if (auto* withId = dynamic_cast<const juce::AudioProcessorParameterWithID*> (parameter))
+            return withId->paramID;
+        return {};
+    }
+
+    // Stored numbers are text; anything that does not read as a number, "nan" included, counts as 0.
+    // Out-of-range magnitudes are held to the float range so the conversion stays defined.
+    double numberOf (const juce::var& stored)
+    {
+        const double value = stored;
+        if (std::isnan (value))
+            return 0.0;
+        const double largest = std::numeric_limits<float>::max();
+        return juce::jlimit (-largest, largest, value);
+    }
+
+    // A damaged document may repeat an attribute. Reading takes the first one, but writing the tree back
+    // out keeps the last, so a restored session would save other values than the ones in use; keep only
+    // the first of each, everywhere in the tree.
+    void keepFirstOfEachProperty (juce::ValueTree tree)
+    {
+        juce::NamedValueSet unique;
+        for (int i = 0; i < tree.getNumProperties(); ++i)
+        {
+            const auto name = tree.getPropertyName (i);
+            if (! unique.contains (name))
+                unique.set (name, tree.getProperty (name));
+        }
+        if (unique.size() < tree.getNumProperties())
+        {
+            tree.removeAllProperties (nullptr);
+            for (const auto& property : unique)
+                tree.setProperty (property.name, property.value, nullptr);
+        }
+
+        for (auto child : tree)
+            keepFirstOfEachProperty (child);
+    }
+
+    // Removes every child of that type after the first `keep` of them.
+    void removeChildrenNamed (juce::ValueTree& tree, const juce::Identifier& type, int keep)
+    {
+        int seen = 0;
+        for (int i = 0; i < tree.getNumChildren();)
+        {
+            if (tree.getChild (i).hasType (type) && ++seen > keep)
+                tree.removeChild (i, nullptr);
+            else
+                ++i;
+        }
+    }
+
+    // Sets a parameter inside its own change gesture when it is not already (nearly) there.
+    void moveTo (juce::RangedAudioParameter& parameter, float target)
+    {
+        if (std::abs (parameter.getValue() - target) > 1.0e-7f)
+        {
+            parameter.beginChangeGesture();
+            parameter.setValueNotifyingHost (target);
+            parameter.endChangeGesture();
+        }
+    }
 }
 
 const std::array<KSTNProcessor::TypeRecipe, 4> KSTNProcessor::typeRecipes { {
@@ -26,10 +106,15 @@ KSTNProcessor::KSTNProcessor()
     : juce::AudioProcessor (BusesProperties()
                                 .withInput ("Input", juce::AudioChannelSet::stereo(), true)
                                 .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
-      parameterTree (*this, nullptr, "Kestrion", KSTNParams::createLayout())
+      parameterTree (*this, nullptr, "Kestrion", KSTNParams::createLayout()),
+      history (*this, 128),
+      midiLearn (parameterTree)
 {
     for (size_t i = 0; i < rawValues.size(); ++i)
         rawValues[i] = parameterTree.getRawParameterValue (KSTNParams::order[i]);
+
+    history.readTag = [this] { return presetTag(); };
+    history.applyTag = [this] (const juce::String& tag) { applyPresetTag (tag); };
 }
 
 KSTNProcessor::~KSTNProcessor() = default;
@@ -49,9 +134,10 @@ void KSTNProcessor::prepareToPlay (double rate, int maximumBlockSize)
 
 void KSTNProcessor::releaseResources() {}
 
-void KSTNProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+void KSTNProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
     juce::ScopedNoDenormals noDenormals;
+    midiLearn.processMidi (midi);
 
     for (int channel = getTotalNumInputChannels(); channel < getTotalNumOutputChannels(); ++channel)
         buffer.clear (channel, 0, buffer.getNumSamples());
@@ -86,37 +172,29 @@ int KSTNProcessor::getCurrentProgram()
 
 void KSTNProcessor::setCurrentProgram (int index)
 {
-    if (index < 0 || index >= getNumPrograms())
+    if (! isValidProgram (index))
         return;
+
+    // A host may switch programs from its own thread; only the message thread owns the undo stacks.
+    if (onMessageThread())
+        history.checkpoint();
+
+    const kstn::UndoHistory::ScopedSuspend suspend (history);
     currentProgram = index;
     userPresetName.clear();
     KSTNPresets::apply (KSTNPresets::all()[(size_t) index], parameterTree);
 }
 
+bool KSTNProcessor::isValidProgram (int index)
+{
+    return index >= 0 && index < getNumPrograms();
+}
+
 const juce::String KSTNProcessor::getProgramName (int index)
 {
-    if (index < 0 || index >= getNumPrograms())
+    if (! isValidProgram (index))
         return {};
     return KSTNPresets::all()[(size_t) index].name;
-}
-
-void KSTNProcessor::getStateInformation (juce::MemoryBlock& dest)
-{
-    auto state = parameterTree.copyState();
-    state.setProperty ("program", currentProgram, nullptr);
-    if (auto xml = state.createXml())
-        copyXmlToBinary (*xml, dest);
-}
-
-void KSTNProcessor::setStateInformation (const void* data, int size)
-{
-    auto xml = getXmlFromBinary (data, size);
-    if (xml == nullptr || ! xml->hasTagName (parameterTree.state.getType()))
-        return;
-
-    const auto program = xml->getIntAttribute ("program", 0);
-    parameterTree.replaceState (juce::ValueTree::fromXml (*xml));
-    currentProgram = program >= 0 && program < getNumPrograms() ? program : 0;
 }
 
 bool KSTNProcessor::isBusesLayoutSupported (const BusesLayout& layout) const
@@ -171,6 +249,9 @@ void KSTNProcessor::selectType (int type, bool applyRecipe)
     if (type < 0 || type > 3)
         return;
 
+    history.checkpoint();
+    const kstn::UndoHistory::ScopedSuspend suspend (history);
+
     setParameterIfChanged (KSTNParams::ids::type, static_cast<float> (type));
     if (applyRecipe)
     {
@@ -184,13 +265,256 @@ void KSTNProcessor::selectType (int type, bool applyRecipe)
 void KSTNProcessor::setParameterIfChanged (const char* id, float realValue)
 {
     auto* parameter = parameterTree.getParameter (id);
-    const float target = parameter->convertTo0to1 (realValue);
-    if (std::abs (parameter->getValue() - target) > 1.0e-7f)
+    moveTo (*parameter, parameter->convertTo0to1 (realValue));
+}
+
+//==============================================================================
+juce::String KSTNProcessor::presetTag() const
+{
+    if (userPresetName.isNotEmpty())
+        return "user:" + userPresetName;
+    return "program:" + juce::String (currentProgram);
+}
+
+void KSTNProcessor::applyPresetTag (const juce::String& tag)
+{
+    if (tag.startsWith ("user:"))
     {
-        parameter->beginChangeGesture();
-        parameter->setValueNotifyingHost (target);
-        parameter->endChangeGesture();
+        userPresetName = tag.fromFirstOccurrenceOf ("user:", false, false);
     }
+    else if (tag.startsWith ("program:"))
+    {
+        userPresetName.clear();
+        const auto digits = tag.substring (8).initialSectionContainingOnly ("0123456789");
+        // More digits than any program index could have would only overflow the conversion.
+        const int program = digits.length() <= 9 ? digits.getIntValue() : -1;
+        currentProgram = isValidProgram (program) ? program : 0;
+    }
+}
+
+KSTNProcessor::Slot KSTNProcessor::getActiveSlot() const
+{
+    const juce::ScopedLock lock (compareLock);
+    return activeSlot;
+}
+
+kstn::Snapshot KSTNProcessor::getOtherSlot() const
+{
+    const juce::ScopedLock lock (compareLock);
+    return otherSlot;
+}
+
+void KSTNProcessor::selectCompareSlot (Slot slot)
+{
+    if (slot == getActiveSlot())
+        return;
+
+    auto live = history.capture();
+    kstn::Snapshot target;
+    {
+        const juce::ScopedLock lock (compareLock);
+        // The first visit to the other slot starts it as a copy of the live one.
+        target = otherSlot.isEmpty() ? live : otherSlot;
+        otherSlot = std::move (live);
+        activeSlot = slot;
+    }
+
+    std::swap (history.stacks, otherStacks);
+
+    const kstn::UndoHistory::ScopedSuspend suspend (history);
+    history.apply (target);
+}
+
+void KSTNProcessor::copyAToB()
+{
+    if (getActiveSlot() == Slot::A)
+    {
+        auto live = history.capture();
+        kstn::Snapshot oldB;
+        {
+            const juce::ScopedLock lock (compareLock);
+            oldB = std::move (otherSlot);
+            otherSlot = live;
+        }
+
+        // The replaced B stays reachable: one undo on B brings it back.
+        if (! oldB.isEmpty() && oldB != live)
+        {
+            otherStacks.past.push_back (std::move (oldB));
+            if ((int) otherStacks.past.size() > history.getDepth())
+                otherStacks.past.erase (otherStacks.past.begin());
+        }
+        otherStacks.future.clear();
+        otherStacks.baseline = std::move (live);
+        return;
+    }
+
+    const auto storedA = getOtherSlot();
+    if (storedA.isEmpty() || storedA == history.capture())
+        return;
+
+    history.checkpoint();
+    const kstn::UndoHistory::ScopedSuspend suspend (history);
+    history.apply (storedA);
+}
+
+juce::ValueTree KSTNProcessor::writeCompare() const
+{
+    juce::ValueTree compare { compareTag };
+    const auto& parameters = getParameters();
+
+    const juce::ScopedLock lock (compareLock);
+    compare.setProperty ("active", activeSlot == Slot::B ? "B" : "A", nullptr);
+
+    if (! otherSlot.isEmpty())
+    {
+        juce::ValueTree other { otherTag };
+        other.setProperty ("preset", otherSlot.tag, nullptr);
+        const auto count = std::min ((size_t) parameters.size(), otherSlot.values.size());
+        for (size_t j = 0; j < count; ++j)
+        {
+            juce::ValueTree value { slotValueTag };
+            value.setProperty (idProperty, idOf (parameters[(int) j]), nullptr);
+            value.setProperty ("v", otherSlot.values[j], nullptr);
+            other.appendChild (value, nullptr);
+        }
+        compare.appendChild (other, nullptr);
+    }
+    return compare;
+}
+
+void KSTNProcessor::readCompare (const juce::ValueTree& compare)
+{
+    kstn::Snapshot stored;
+    const auto other = compare.getChildWithName (otherTag);
+    if (other.isValid())
+    {
+        stored.tag = other.getProperty ("preset").toString();
+        for (auto* parameter : getParameters())
+        {
+            double value = parameter->getDefaultValue();
+            const auto entry = other.getChildWithProperty (idProperty, idOf (parameter));
+            if (entry.isValid())
+                value = numberOf (entry.getProperty ("v"));
+            stored.values.push_back ((float) juce::jlimit (0.0, 1.0, value));
+        }
+    }
+
+    const bool slotB = compare.getProperty ("active").toString() == "B";
+
+    const juce::ScopedLock lock (compareLock);
+    otherSlot = std::move (stored);
+    activeSlot = slotB ? Slot::B : Slot::A;
+}
+
+void KSTNProcessor::getStateInformation (juce::MemoryBlock& dest)
+{
+    auto state = parameterTree.copyState();
+    state.setProperty (programProperty, currentProgram, nullptr);
+    state.appendChild (writeCompare(), nullptr);
+    if (auto xml = state.createXml())
+        copyXmlToBinary (*xml, dest);
+}
+
+void KSTNProcessor::setStateInformation (const void* data, int size)
+{
+    const auto xml = kstn::xmlFromBinarySafely (data, size);
+    if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (parameterTree.state.getType().toString()))
+        return;
+
+    auto state = juce::ValueTree::fromXml (*xml);
+    if (! state.isValid())
+        return;
+    keepFirstOfEachProperty (state);
+
+    const int program = state.getProperty (programProperty, 0);
+    state.removeProperty (programProperty, nullptr);
+    // Only the first of each of our own elements counts; any repeat is dropped so that it cannot come
+    // back in place of the real one at the next save and restore.
+    const auto compare = state.getChildWithName (compareTag);
+    removeChildrenNamed (state, compareTag, 0);
+    removeChildrenNamed (state, mappingsTag, 1);
+
+    // The framework would hand a "nan" value straight to the parameter; read it as 0 like other
+    // non-numeric text, so no parameter can end up without a value.
+    for (auto child : state)
+        if (child.hasProperty (valueProperty) && std::isnan ((double) child.getProperty (valueProperty)))
+            child.setProperty (valueProperty, 0, nullptr);
+
+    // The framework leaves a parameter the chunk does not name where it is; an entry without a value
+    // sends it to its default instead.
+    for (auto* parameter : getParameters())
+        if (const auto id = idOf (parameter); id.isNotEmpty() && ! state.getChildWithProperty (idProperty, id).isValid())
+            state.appendChild (juce::ValueTree ("PARAM", { { idProperty, id } }), nullptr);
+
+    parameterTree.replaceState (state);
+    currentProgram = isValidProgram (program) ? program : 0;
+
+    for (auto* parameter : getParameters())
+    {
+        auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter);
+        auto* raw = ranged != nullptr ? parameterTree.getRawParameterValue (ranged->paramID) : nullptr;
+        if (raw == nullptr)
+            continue;
+        const float target = ranged->convertTo0to1 (raw->load());
+        if (std::abs (target - ranged->getValue()) > 1.0e-6f)
+            ranged->setValueNotifyingHost (target);
+    }
+
+    midiLearn.restoreFromState();
+    readCompare (compare);
+
+    history.clear();
+    otherStacks = {};
+}
+
+//==============================================================================
+std::unique_ptr<juce::XmlElement> KSTNProcessor::userPresetXml()
+{
+    auto state = parameterTree.copyState();
+    state.setProperty (programProperty, currentProgram, nullptr);
+    // MIDI mappings belong to the session, not to a preset.
+    removeChildrenNamed (state, mappingsTag, 0);
+    return state.createXml();
+}
+
+bool KSTNProcessor::loadUserPresetState (const juce::XmlElement& xml, const juce::String& name)
+{
+    if (! xml.getTagName().equalsIgnoreCase (parameterTree.state.getType().toString()))
+        return false;
+
+    const auto preset = juce::ValueTree::fromXml (xml);
+
+    history.checkpoint();
+    {
+        const kstn::UndoHistory::ScopedSuspend suspend (history);
+        for (auto* parameter : getParameters())
+        {
+            auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter);
+            if (ranged == nullptr || ranged->paramID == KSTNParams::ids::bypass)
+                continue;
+
+            float target = ranged->getDefaultValue();
+            const auto entry = preset.getChildWithProperty (idProperty, ranged->paramID);
+            if (entry.isValid() && entry.hasProperty (valueProperty))
+                target = ranged->convertTo0to1 ((float) numberOf (entry.getProperty (valueProperty)));
+            moveTo (*ranged, target);
+        }
+    }
+
+    const int program = xml.getIntAttribute (programProperty, 0);
+    currentProgram = isValidProgram (program) ? program : 0;
+    userPresetName = name;
+    return true;
+}
+
+void KSTNProcessor::resetToDefaults()
+{
+    history.checkpoint();
+    const kstn::UndoHistory::ScopedSuspend suspend (history);
+    currentProgram = 0;
+    userPresetName.clear();
+    KSTNPresets::apply (KSTNPresets::all()[0], parameterTree);
 }
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "core/UndoHistory.h"
 #include "engine/KestrionEngine.h"
+#include "midi/MidiLearnManager.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -54,11 +56,40 @@ public:
     // Sets TYPE and, with applyRecipe, that kind's SIZE, METAL and SPACE (the editor's TYPE key).
     void selectType (int type, bool applyRecipe);
 
+    // Where the live settings came from: "user:" + preset name, or "program:" + factory index.
+    juce::String presetTag() const;
+    void applyPresetTag (const juce::String& tag);
+
+    // The A/B compare: the live parameters hold the active slot; the other is kept aside with its history.
+    enum class Slot
+    {
+        A = 0,
+        B = 1
+    };
+    void selectCompareSlot (Slot slot);
+    void copyAToB();
+    Slot getActiveSlot() const;
+    kstn::Snapshot getOtherSlot() const;
+    juce::ValueTree writeCompare() const;
+    void readCompare (const juce::ValueTree& compare);
+
+    // The preset document of the live settings (without MIDI mappings), or null when it cannot be made.
+    std::unique_ptr<juce::XmlElement> userPresetXml();
+    // Applies a preset document as one undo step; false only when its root is not ours.
+    bool loadUserPresetState (const juce::XmlElement& xml, const juce::String& name);
+    void resetToDefaults();
+
+    const juce::String& getUserPresetName() const noexcept { return userPresetName; }
+    void setUserPresetName (const juce::String& name) { userPresetName = name; }
+
     juce::AudioProcessorValueTreeState& getParameterTree() noexcept { return parameterTree; }
     kstn::KestrionEngine& getEngine() noexcept { return engine; }
+    kstn::UndoHistory& getHistory() noexcept { return history; }
+    MidiLearnManager& getMidiLearn() noexcept { return midiLearn; }
 
 private:
     void setParameterIfChanged (const char* id, float realValue);
+    bool isValidProgram (int index);
 
     juce::String userPresetName;
     juce::AudioProcessorValueTreeState parameterTree;
@@ -66,6 +97,12 @@ private:
     double sampleRate = 48000.0;
     int blockSize = 512;
     int currentProgram = 0;
+    kstn::UndoHistory history;
+    MidiLearnManager midiLearn;
+    Slot activeSlot = Slot::A;
+    kstn::Snapshot otherSlot;
+    kstn::UndoHistory::Stacks otherStacks;
+    juce::CriticalSection compareLock;
     std::array<std::atomic<float>*, 12> rawValues {};
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KSTNProcessor)

@@ -80,6 +80,13 @@ int main (int argc, char** argv)
 
     if (const auto reason = render::applySettings (processor, options); reason.isNotEmpty())
         return fail (reason);
+    if (const auto reason = render::saveSettings (processor, options); reason.isNotEmpty())
+        return fail (reason);
+    if (options.listSettings)
+    {
+        std::cout << render::describeSettings (processor);
+        return 0;
+    }
 
     const bool longInput = input.samples.getNumSamples() > 5.0 * input.rate;
     const auto rendered = render::process (processor, input, options,

@@ -18,10 +18,13 @@ juce::String renderUsage()
 {
     return "Usage: kestrion-render [INPUT.wav] [-o OUTPUT.wav] [--preset NAME|INDEX] [--set ID=VALUE]...\n"
            "                      [--rate HZ] [--block N] [--bpm X] [--playing] [--list] [--spectrogram FILE.png]\n"
+           "                      [--state CHUNK] [--preset-file FILE.kestrionpreset] [--save-state CHUNK] [--save-preset FILE]\n"
+           "                      [--list-settings]\n"
            "Renders INPUT (or the built-in demo voice) through the plug-in and writes a WAV file.\n"
            "--spectrogram also draws the input's and the output's spectrograms, one above the other.\n"
            "Values are in the parameter's own units: size -1..1, input/output in dB, type by index or name,\n"
-           "switches as on/off. --list prints the parameters and the factory programs.";
+           "switches as on/off. --list prints the parameters and the factory programs; --list-settings prints the\n"
+           "settings that the other options give, and renders nothing.";
 }
 
 std::variant<RenderOptions, juce::String> parseRenderOptions (const juce::StringArray& args)
@@ -42,6 +45,8 @@ std::variant<RenderOptions, juce::String> parseRenderOptions (const juce::String
             options.help = true;
         else if (arg == "--list")
             options.list = true;
+        else if (arg == "--list-settings")
+            options.listSettings = true;
         else if (arg == "--playing")
             options.playing = true;
         else if (arg == "-o" || arg == "--output")
@@ -50,6 +55,16 @@ std::variant<RenderOptions, juce::String> parseRenderOptions (const juce::String
             if (! value || value->isEmpty())
                 return juce::String ("The option " + arg + " needs a file name.");
             options.output = juce::File::getCurrentWorkingDirectory().getChildFile (*value);
+        }
+        else if (arg == "--state" || arg == "--preset-file" || arg == "--save-state" || arg == "--save-preset")
+        {
+            const auto value = needValue();
+            if (! value || value->isEmpty())
+                return juce::String ("The option " + arg + " needs a file name.");
+            const auto file = juce::File::getCurrentWorkingDirectory().getChildFile (*value);
+            (arg == "--state" ? options.stateIn
+             : arg == "--preset-file" ? options.presetFile
+             : arg == "--save-state" ? options.saveState : options.savePreset) = file;
         }
         else if (arg == "--spectrogram")
         {

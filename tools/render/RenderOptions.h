@@ -14,6 +14,10 @@ struct RenderOptions
     juce::File input;             // empty: the built-in demo voice
     juce::File output;            // empty: chosen from the input's name
     juce::File spectrogram;       // empty: no spectrogram picture
+    juce::File stateIn;           // a session chunk to start from
+    juce::File presetFile;        // a user preset file to apply
+    juce::File saveState;         // where to write the session chunk of the final settings
+    juce::File savePreset;        // where to save the final settings as a user preset
     juce::String preset;          // factory program by name or index
     std::vector<std::pair<juce::String, juce::String>> settings; // ID and value text, in order
     std::optional<double> rate;
@@ -21,6 +25,7 @@ struct RenderOptions
     double bpm = 120.0;
     bool playing = false;
     bool list = false;
+    bool listSettings = false;    // print the settings after applying everything, render nothing
     bool help = false;
 };
 

@@ -3,6 +3,8 @@
 #include "DemoVoice.h"
 #include "core/Parameters.h"
 #include "core/PluginProcessor.h"
+#include "core/SafeXml.h"
+#include "presets/PresetFile.h"
 #include "presets/Presets.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -73,6 +75,21 @@ namespace
 
 juce::String applySettings (KSTNProcessor& processor, const RenderOptions& options)
 {
+    if (options.stateIn != juce::File())
+    {
+        juce::MemoryBlock chunk;
+        if (! options.stateIn.loadFileAsData (chunk))
+            return "The session chunk " + options.stateIn.getFullPathName() + " could not be read.";
+        const auto xml = kstn::xmlFromBinarySafely (chunk.getData(), (int) chunk.getSize());
+        if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase ("Kestrion"))
+            return "The file " + options.stateIn.getFullPathName() + " is not a Vantrel Kestrion Effect session chunk.";
+        processor.setStateInformation (chunk.getData(), (int) chunk.getSize());
+    }
+
+    if (options.presetFile != juce::File())
+        if (const auto outcome = KSTNPresetFile::load (processor, options.presetFile); ! outcome.ok)
+            return outcome.message;
+
     if (options.preset.isNotEmpty())
     {
         const auto& presets = KSTNPresets::all();
@@ -106,6 +123,36 @@ juce::String applySettings (KSTNProcessor& processor, const RenderOptions& optio
         parameter->setValueNotifyingHost (parameter->convertTo0to1 (*value));
     }
     return {};
+}
+
+juce::String saveSettings (KSTNProcessor& processor, const RenderOptions& options)
+{
+    if (options.savePreset != juce::File())
+        if (const auto outcome = KSTNPresetFile::save (processor, options.savePreset); ! outcome.ok)
+            return outcome.message;
+
+    if (options.saveState != juce::File())
+    {
+        juce::MemoryBlock chunk;
+        processor.getStateInformation (chunk);
+        juce::TemporaryFile temporary (options.saveState);
+        if (! temporary.getFile().replaceWithData (chunk.getData(), chunk.getSize())
+            || ! temporary.overwriteTargetFileWithTemporary())
+            return "The session chunk " + options.saveState.getFullPathName() + " could not be written.";
+    }
+    return {};
+}
+
+juce::String describeSettings (KSTNProcessor& processor)
+{
+    juce::String text;
+    for (const auto* id : KSTNParams::order)
+    {
+        auto* parameter = processor.getParameterTree().getParameter (id);
+        text << juce::String (id).paddedRight (' ', 8) << parameter->getCurrentValueAsText() << "\n";
+    }
+    text << "program " << processor.getProgramName (processor.getCurrentProgram()) << "\n";
+    return text;
 }
 
 juce::String describeParameters (KSTNProcessor& processor)

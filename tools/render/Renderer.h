@@ -16,8 +16,15 @@ struct Audio
     double rate = 44100.0;
 };
 
-// Applies --preset and the --set values in order; returns a one-sentence reason on a mistake.
+// Applies, in order, --state, --preset-file, --preset and the --set values; returns a one-sentence
+// reason on a mistake.
 juce::String applySettings (KSTNProcessor& processor, const RenderOptions& options);
+
+// Writes --save-state and --save-preset from the processor's current settings.
+juce::String saveSettings (KSTNProcessor& processor, const RenderOptions& options);
+
+// Every parameter's current value as the host shows it, one per line.
+juce::String describeSettings (KSTNProcessor& processor);
 
 // The parameters with their ranges and defaults, and the factory programs.
 juce::String describeParameters (KSTNProcessor& processor);

@@ -1,0 +1,94 @@
+// Fuzz target: a host hands the plug-in an arbitrary session chunk.
+#include "ProcessorInvariants.h"
+
+namespace
+{
+    juce::MemoryBlock chunkOf (KSTNProcessor& p)
+    {
+        juce::MemoryBlock chunk;
+        p.getStateInformation (chunk);
+        return chunk;
+    }
+}
+
+extern "C" int LLVMFuzzerInitialize (int*, char***)
+{
+    juce::initialiseJuce_GUI();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
+{
+    if (size > (size_t) std::numeric_limits<int>::max())
+        return 0;
+
+    KSTNProcessor restored;
+    restored.setStateInformation (data, (int) size);
+    fuzz::requireUsable (restored);
+    fuzz::require (! restored.getHistory().canUndo() && ! restored.getHistory().canRedo(), "history survived a restore");
+
+    // What was restored must survive its own save and restore.
+    const auto chunk = chunkOf (restored);
+    KSTNProcessor copy;
+    copy.setStateInformation (chunk.getData(), (int) chunk.getSize());
+    fuzz::requireUsable (copy);
+    for (int i = 0; i < restored.getParameters().size(); ++i)
+    {
+        const float before = restored.getParameters()[i]->getValue(), after = copy.getParameters()[i]->getValue();
+        if (std::abs (after - before) > 1.0e-6f)
+            std::fprintf (stderr, "parameter %d: %.9g became %.9g\n", i, (double) before, (double) after);
+        fuzz::require (std::abs (after - before) <= 1.0e-6f, "parameter changed in a round trip");
+    }
+    fuzz::require (copy.getCurrentProgram() == restored.getCurrentProgram(), "program changed in a round trip");
+    fuzz::require (copy.getActiveSlot() == restored.getActiveSlot(), "active slot changed in a round trip");
+    fuzz::require (copy.getOtherSlot() == restored.getOtherSlot(), "other slot changed in a round trip");
+    fuzz::require (copy.getMidiLearn().getMappings().size() == restored.getMidiLearn().getMappings().size(),
+                   "mappings changed in a round trip");
+
+    // A/B actions on whatever was restored must stay usable too.
+    restored.selectCompareSlot (restored.getActiveSlot() == KSTNProcessor::Slot::A ? KSTNProcessor::Slot::B
+                                                                                  : KSTNProcessor::Slot::A);
+    restored.copyAToB();
+    fuzz::requireUsable (restored);
+    return 0;
+}
+
+std::vector<FuzzInput> fuzzSeeds()
+{
+    std::vector<FuzzInput> seeds;
+    const auto add = [&seeds] (KSTNProcessor& p)
+    {
+        const auto chunk = chunkOf (p);
+        const auto* bytes = static_cast<const uint8_t*> (chunk.getData());
+        seeds.emplace_back (bytes, bytes + chunk.getSize());
+    };
+
+    KSTNProcessor fresh;
+    add (fresh);
+
+    KSTNProcessor full;
+    full.setCurrentProgram (7);
+    full.setUserPresetName ("Seed");
+    full.selectCompareSlot (KSTNProcessor::Slot::B);
+    full.setCurrentProgram (9);
+    auto& midi = full.getMidiLearn();
+    midi.startLearn();
+    juce::MidiBuffer cc;
+    cc.addEvent (juce::MidiMessage::controllerEvent (3, 74, 1), 0);
+    midi.processMidi (cc);
+    midi.timerCallback();
+    midi.completeLearn ("size");
+    add (full);
+    return seeds;
+}
+
+void fuzzAfterMutation (FuzzInput& input, juce::Random& random)
+{
+    // Most of the time keep the block's length field true, so mutations reach the XML reader.
+    if (input.size() >= 9 && random.nextInt (4) != 0)
+    {
+        const auto length = (juce::uint32) (input.size() - 9);
+        for (int i = 0; i < 4; ++i)
+            input[(size_t) (4 + i)] = (uint8_t) (length >> (8 * i));
+    }
+}
