@@ -20,6 +20,8 @@ packages=(
     librubberband-dev libsodium-dev
     # tests and tools
     libgtest-dev libgmock-dev lilv-utils lv2-dev sordi sox espeak-ng
+    # the open-source pitch-shifter plug-ins that kestrion-bench measures side by side
+    rubberband-lv2 rubberband-ladspa
 )
 
 missing=()

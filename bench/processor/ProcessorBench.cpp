@@ -1,117 +1,549 @@
-// kestrion-bench: CPU cost of the whole processor as a host drives it, and the memory one instance holds.
-// Prints figures; it is not a test. Compare ratios within one run: the machines are shared and noisy.
+// kestrion-bench: what the whole processor costs as a host drives it, side by side in one run with
+// the floor (the bare stretcher at the same shift and options as our voice) and the open-source peer
+// (the Rubber Band pitch-shifter plug-ins, measured by kestrion-bench-peer). Prints one table and
+// writes the same figures as JSON. Not a test: compare ratios within one run, the machine is shared.
+//
+//   kestrion-bench [--quick] [--json FILE]
+//
+// --quick measures 48 kHz stereo only (about a minute; the full run takes about seven). The JSON goes
+// to kestrion-bench.json beside the program unless told otherwise.
 
-#include "core/PluginProcessor.h"
+#include "BenchSignals.h"
+#include "Contenders.h"
+#include "FloorRunner.h"
 
 #include <malloc.h>
-#include <time.h>
 
-#include <algorithm>
 #include <cstdio>
-#include <functional>
+#include <map>
 
 namespace
 {
-double processSeconds()
-{
-    timespec t {};
-    clock_gettime (CLOCK_PROCESS_CPUTIME_ID, &t);
-    return (double) t.tv_sec + (double) t.tv_nsec * 1e-9;
-}
+using namespace kstn::bench;
 
-struct Scenario
+constexpr double prerollSeconds = 0.25; // run untimed first: the first blocks fill buffers and caches
+constexpr double pieceSeconds = 0.25;   // ours and the floor take turns on pieces this long
+constexpr int blockSizes[] = { 32, 64, 128, 512, 1024 };
+
+struct Plan
+{
+    bool quick = false;
+    std::vector<double> rates;
+    std::vector<int> channelCounts;
+    double seconds = 3.0;
+    int runs = 3;
+    double loadBefore = 0.0, loadAfter = 0.0;
+};
+
+struct NamedScenario
 {
     const char* name;
-    std::function<void (KSTNProcessor&)> apply;
+    Scenario apply;
 };
 
-void setReal (KSTNProcessor& p, const char* id, float value)
+const std::vector<NamedScenario>& scenarios()
 {
-    auto* parameter = p.getParameterTree().getParameter (id);
-    parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
+    static const std::vector<NamedScenario> list {
+        { "default", {} },
+        { "all stages on", [] (KSTNProcessor& p)
+          {
+              setReal (p, "warble", 1.0f);
+              setReal (p, "metal", 1.0f);
+              setReal (p, "babble", 1.0f);
+              setReal (p, "space", 1.0f);
+          } },
+        { "bypass", [] (KSTNProcessor& p) { setReal (p, "bypass", 1.0f); } },
+        { "space 0 metal 0", [] (KSTNProcessor& p)
+          {
+              setReal (p, "space", 0.0f);
+              setReal (p, "metal", 0.0f);
+          } },
+    };
+    return list;
 }
 
-struct Figures
+juce::DynamicObject::Ptr object() { return new juce::DynamicObject(); }
+
+juce::var failure (const juce::String& reason)
 {
-    double cpuPerSecond;   // CPU seconds per second of audio, median of the runs
-    double worstBlockUs;   // slowest single processBlock call
+    auto result = object();
+    result->setProperty ("error", reason);
+    return result.get();
+}
+
+// The one-minute load average: the machine is shared, so the figures come with how busy it was.
+double loadAverage()
+{
+    return juce::File ("/proc/loadavg").loadFileAsString().getDoubleValue();
+}
+
+void progress (const juce::String& text)
+{
+    std::fprintf (stderr, "%s\n", text.toRawUTF8());
+}
+
+//==============================================================================
+// kestrion-bench-peer runs in its own process; what it prints is one JSON object.
+juce::var runPeer (const juce::StringArray& arguments)
+{
+    const auto program = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getSiblingFile ("kestrion-bench-peer");
+    if (! program.existsAsFile())
+        return failure ("kestrion-bench-peer was not built (it needs the tests' host library)");
+
+    juce::StringArray command { program.getFullPathName() };
+    command.addArray (arguments);
+    juce::ChildProcess child;
+    if (! child.start (command, juce::ChildProcess::wantStdOut))
+        return failure ("kestrion-bench-peer did not start");
+
+    const auto text = child.readAllProcessOutput();
+    child.waitForProcessToFinish (60000);
+    const auto parsed = juce::JSON::parse (text.substring (std::max (0, text.indexOfChar ('{'))));
+    return parsed.isObject() ? parsed : failure ("kestrion-bench-peer printed no figures");
+}
+
+double peerFigure (const juce::var& peer, const char* variant, const char* name)
+{
+    const auto& figures = peer[variant];
+    return figures.hasProperty (name) ? (double) figures[name] : 0.0;
+}
+
+// Ours over the peer through the floor, which each process measured side by side with its own:
+// (ours / floor) x (floor / peer), so that the two processes running at different moments of a
+// shared machine cancel out. 0 when the peer was not measured.
+double oursOverPeer (double oursOverFloor, const juce::var& peer, const char* variant)
+{
+    return oursOverFloor * peerFigure (peer, variant, "floorOverPeer");
+}
+
+//==============================================================================
+struct CpuRow
+{
+    juce::String scenario;
+    double rate;
+    int channels, block;
+    double ours, oursWorst, oursMax, floor, floorWorst, floorRatio;
+    juce::var peer;
 };
 
-Figures measure (const Scenario& scenario, double rate, int channels, int block, double seconds, int runs)
+// One worst block per run; their median keeps a single stall of the shared machine (CPU time
+// stolen from this virtual machine counts as ours) from standing for the plug-in.
+struct Tally
 {
-    std::vector<double> costs;
-    double worst = 0.0;
-    for (int run = 0; run < runs; ++run)
+    std::vector<double> perSecond, worst, ratio;
+    double max = 0.0;
+
+    void add (const Cost& cost, double seconds, const Cost& floor)
     {
-        KSTNProcessor processor;
-        juce::AudioProcessor::BusesLayout layout;
-        const auto set = channels == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
-        layout.inputBuses.add (set);
-        layout.outputBuses.add (set);
-        processor.setBusesLayout (layout);
-        scenario.apply (processor);
-        processor.prepareToPlay (rate, block);
-
-        juce::AudioBuffer<float> buffer (channels, block);
-        juce::MidiBuffer midi;
-        juce::Random random (1);
-        const int blocks = (int) (seconds * rate / block);
-        double total = 0.0;
-        for (int b = 0; b < blocks; ++b)
-        {
-            for (int c = 0; c < channels; ++c)
-                for (int k = 0; k < block; ++k)
-                    buffer.setSample (c, k, 0.3f * std::sin ((float) (b * block + k) * 0.031f) + 0.05f * (random.nextFloat() - 0.5f));
-            const double start = processSeconds();
-            processor.processBlock (buffer, midi);
-            const double spent = processSeconds() - start;
-            total += spent;
-            worst = std::max (worst, spent);
-        }
-        costs.push_back (total / (blocks * block / rate));
+        perSecond.push_back (cost.seconds / seconds);
+        worst.push_back (cost.worst);
+        ratio.push_back (cost.seconds / std::max (floor.seconds, 1e-12));
+        max = std::max (max, cost.worst);
     }
-    std::sort (costs.begin(), costs.end());
-    return { costs[costs.size() / 2], worst * 1e6 };
+};
+
+// Every scenario and the floor take turns on the same pieces of the same input, run by run, so
+// that whatever else the machine does weighs on all of them alike.
+std::vector<CpuRow> measureCpu (double rate, int channels, int block, const Plan& plan, const Channels& signal,
+                                const juce::var& peer)
+{
+    const auto blockLength = (std::size_t) block;
+    const auto timedFrom = (std::size_t) (prerollSeconds * rate) / blockLength * blockLength;
+    const auto pieceLength = std::max (blockLength, (std::size_t) (pieceSeconds * rate) / blockLength * blockLength);
+    const double timedSeconds = (double) ((signal[0].size() - timedFrom) / blockLength * blockLength) / rate;
+
+    const auto& list = scenarios();
+    std::vector<Tally> tallies (list.size());
+    Tally floorTally;
+
+    for (int run = 0; run < plan.runs; ++run)
+    {
+        std::vector<std::unique_ptr<ProcessorRunner>> processors;
+        for (const auto& scenario : list)
+            processors.push_back (std::make_unique<ProcessorRunner> (rate, channels, block, scenario.apply));
+        FloorRunner floor (rate, channels, block, defaultSemitones);
+
+        for (auto& processor : processors)
+            processor->run (signal, 0, timedFrom, false);
+        floor.run (signal, 0, timedFrom, false);
+
+        for (auto from = timedFrom; from < signal[0].size(); from += pieceLength)
+        {
+            const auto to = std::min (signal[0].size(), from + pieceLength);
+            for (auto& processor : processors)
+                processor->run (signal, from, to);
+            floor.run (signal, from, to);
+        }
+
+        for (std::size_t i = 0; i < list.size(); ++i)
+            tallies[i].add (processors[i]->cost, timedSeconds, floor.cost);
+        floorTally.add (floor.cost, timedSeconds, floor.cost);
+    }
+
+    std::vector<CpuRow> rows;
+    for (std::size_t i = 0; i < list.size(); ++i)
+        rows.push_back ({ list[i].name, rate, channels, block, median (tallies[i].perSecond), median (tallies[i].worst) * 1e6,
+                          tallies[i].max * 1e6, median (floorTally.perSecond), median (floorTally.worst) * 1e6,
+                          median (tallies[i].ratio), peer });
+    return rows;
 }
 
+//==============================================================================
+struct PrepareRow
+{
+    double rate, first, firstCpu, cachedNew, cachedNewCpu, cachedSame, cachedSameCpu;
+};
+
+// Must run before anything else meets the rate: the per-rate measurements are cached per process.
+PrepareRow measurePrepare (double rate)
+{
+    const auto timed = [rate] (KSTNProcessor& processor, double& cpu)
+    {
+        const double wall = wallSeconds(), start = processCpuSeconds();
+        processor.prepareToPlay (rate, 512);
+        cpu = processCpuSeconds() - start;
+        return wallSeconds() - wall;
+    };
+
+    PrepareRow row { rate, 0, 0, 0, 0, 0, 0 };
+    KSTNProcessor first, second;
+    row.first = timed (first, row.firstCpu);
+    row.cachedNew = timed (second, row.cachedNewCpu);
+
+    // A host prepares again after playing, so the instance has audio in flight to clear.
+    const auto signal = voiceLike (rate, 0.5, 2);
+    juce::AudioBuffer<float> buffer (2, 512);
+    juce::MidiBuffer midi;
+    for (std::size_t position = 0; position + 512 <= signal[0].size(); position += 512)
+    {
+        for (int channel = 0; channel < 2; ++channel)
+            buffer.copyFrom (channel, 0, signal[(std::size_t) channel].data() + position, 512);
+        first.processBlock (buffer, midi);
+    }
+    row.cachedSame = timed (first, row.cachedSameCpu);
+    return row;
+}
+
+// Heap bytes one instance holds after prepare, the process-wide caches already filled.
 long instanceBytes (double rate, int block)
 {
-    const auto before = mallinfo2().uordblks;
-    auto processor = std::make_unique<KSTNProcessor>();
-    processor->prepareToPlay (rate, block);
-    const auto after = mallinfo2().uordblks;
-    return (long) after - (long) before;
+    const auto held = []
+    {
+        const auto info = mallinfo2();
+        return (long) info.uordblks + (long) info.hblkhd;
+    };
+    const long before = held();
+    auto processor = makeProcessor (rate, 2, block, {});
+    return held() - before;
+}
+
+//==============================================================================
+struct LatencyRow
+{
+    juce::String plugin;
+    double rate, semitones;
+    int reported, measured;
+};
+
+float sizeFor (double semitones)
+{
+    return (float) (semitones >= 0.0 ? semitones / 7.0 : semitones / 5.0);
+}
+
+// The shifted voice alone (no METAL or SPACE), fully wet, against noise bursts.
+LatencyRow measureOurLatency (double rate, double semitones)
+{
+    constexpr int block = 512;
+    auto processor = makeProcessor (rate, 2, block, [semitones] (KSTNProcessor& p)
+    {
+        setReal (p, "size", sizeFor (semitones));
+        setReal (p, "metal", 0.0f);
+        setReal (p, "space", 0.0f);
+        setReal (p, "mix", 1.0f);
+    });
+
+    const auto bursts = noiseBursts (rate, 4.0);
+    std::vector<float> output (bursts.size(), 0.0f);
+    juce::AudioBuffer<float> buffer (2, block);
+    juce::MidiBuffer midi;
+    for (std::size_t position = 0; position + block <= bursts.size(); position += block)
+    {
+        for (int channel = 0; channel < 2; ++channel)
+            buffer.copyFrom (channel, 0, bursts.data() + position, block);
+        processor->processBlock (buffer, midi);
+        std::copy_n (buffer.getReadPointer (0), block, output.begin() + (std::ptrdiff_t) position);
+    }
+
+    return { "ours", rate, semitones, processor->getLatencySamples(), envelopeDelay (bursts, output, (int) (0.35 * rate), 0) };
+}
+
+//==============================================================================
+struct InstanceFit
+{
+    int instances;
+    double perInstance, peakPerInstanceUs;
+    int byAverage, byPeak;
+};
+
+// Several instances at 48 kHz, 128-sample blocks, all started together as a host starts them, so
+// that their shifter blocks fall on the same host blocks.
+InstanceFit measureInstances (double seconds)
+{
+    constexpr double rate = 48000.0;
+    constexpr int block = 128, count = 8;
+    const auto signal = voiceLike (rate, prerollSeconds + seconds, 2);
+    const auto timedFrom = (std::size_t) (prerollSeconds * rate) / block * block;
+
+    std::vector<std::unique_ptr<ProcessorRunner>> runners;
+    for (int i = 0; i < count; ++i)
+        runners.push_back (std::make_unique<ProcessorRunner> (rate, 2, block, Scenario {}));
+
+    std::vector<double> sums;
+    double total = 0.0;
+    for (std::size_t position = 0; position + block <= signal[0].size(); position += block)
+    {
+        double sum = 0.0;
+        for (auto& runner : runners)
+        {
+            runner->cost = {};
+            runner->run (signal, position, position + block);
+            sum += runner->cost.seconds;
+        }
+        if (position >= timedFrom)
+        {
+            sums.push_back (sum);
+            total += sum;
+        }
+    }
+
+    std::sort (sums.begin(), sums.end());
+    const double timedSeconds = (double) sums.size() * block / rate;
+    const double perInstance = total / count / timedSeconds;
+    const double peak = sums[(std::size_t) (0.99 * (double) (sums.size() - 1))] / count;
+    return { count, perInstance, peak * 1e6, (int) std::floor (1.0 / perInstance), (int) std::floor (block / rate / peak) };
+}
+
+//==============================================================================
+juce::String cell (double value, const char* format)
+{
+    return value > 0.0 ? juce::String::formatted (format, value) : juce::String ("-");
+}
+
+void printTable (const std::vector<CpuRow>& rows, const std::vector<LatencyRow>& latencies,
+                 const std::vector<PrepareRow>& prepares, long bytes, const InstanceFit& fit, const Plan& plan)
+{
+    std::printf ("CPU seconds per second of audio (process CPU time, median of %d runs of %.0f s) and the slowest\n"
+                 "processBlock call (median of the runs' slowest); floor = bare stretcher, R3/R2 = Rubber Band\n"
+                 "pitch-shifter plug-ins, all at +%.1f semitones on the same input; x = ours divided by theirs (for the\n"
+                 "plug-ins: ours/floor here times floor/plug-in measured side by side in kestrion-bench-peer).\n",
+                 plan.runs, plan.seconds, defaultSemitones);
+    std::printf ("Machine: %d cores, load average %.1f before and %.1f after.\n\n", juce::SystemStats::getNumCpus(),
+                 plan.loadBefore, plan.loadAfter);
+    std::printf ("%-16s %6s %2s %5s | %8s %9s | %8s %7s | %8s %7s %9s | %8s %7s\n", "settings", "rate", "ch", "block",
+                 "ours", "worst us", "floor", "x floor", "R3", "x R3", "worst us", "R2", "x R2");
+
+    for (const auto& row : rows)
+    {
+        const double r3 = peerFigure (row.peer, "r3", "cpuPerSecond"), r2 = peerFigure (row.peer, "r2", "cpuPerSecond");
+        const double overR3 = oursOverPeer (row.floorRatio, row.peer, "r3"), overR2 = oursOverPeer (row.floorRatio, row.peer, "r2");
+        std::printf ("%-16s %6.0f %2d %5d | %8.4f %9.0f | %8.4f %7.2f | %8s %7s %9s | %8s %7s\n", row.scenario.toRawUTF8(),
+                     row.rate, row.channels, row.block, row.ours, row.oursWorst, row.floor, row.floorRatio,
+                     cell (r3, "%.4f").toRawUTF8(), cell (overR3, "%.2f").toRawUTF8(),
+                     cell (peerFigure (row.peer, "r3", "worstBlockUs"), "%.0f").toRawUTF8(),
+                     cell (r2, "%.4f").toRawUTF8(), cell (overR2, "%.2f").toRawUTF8());
+    }
+
+    std::printf ("\nLatency, reported and measured (noise bursts, envelope correlation), stereo, 512-sample blocks:\n");
+    std::printf ("%-7s %6s %7s | %9s %9s %6s | %8s %8s\n", "plugin", "rate", "shift", "reported", "measured", "diff",
+                 "rep. ms", "meas. ms");
+    for (const auto& row : latencies)
+        std::printf ("%-7s %6.0f %+7.1f | %9d %9d %+6d | %8.1f %8.1f\n", row.plugin.toRawUTF8(), row.rate, row.semitones,
+                     row.reported, row.measured, row.reported - row.measured, 1000.0 * row.reported / row.rate,
+                     1000.0 * row.measured / row.rate);
+
+    std::printf ("\nprepareToPlay, wall time (CPU time):\n");
+    for (const auto& row : prepares)
+        std::printf ("  %6.0f Hz: first at the rate %7.1f ms (%.1f), cached rate: new instance %6.1f ms (%.1f), "
+                     "same instance after playing %6.1f ms (%.1f)\n", row.rate, row.first * 1e3, row.firstCpu * 1e3, row.cachedNew * 1e3,
+                     row.cachedNewCpu * 1e3, row.cachedSame * 1e3, row.cachedSameCpu * 1e3);
+
+    std::printf ("\nMemory one instance holds after prepare (48 kHz, block 512): %.1f KiB\n", bytes / 1024.0);
+    std::printf ("Instances in one core at 48 kHz, 128-sample blocks (%d run together): %d by average CPU "
+                 "(%.4f s/s each); %d by the peak block (%.0f us each in the 99th-percentile block of %.0f us)\n",
+                 fit.instances, fit.byAverage, fit.perInstance, fit.byPeak, fit.peakPerInstanceUs, 128.0 / 48000.0 * 1e6);
+}
+
+juce::var toJson (const std::vector<CpuRow>& rows, const std::vector<LatencyRow>& latencies,
+                  const std::vector<PrepareRow>& prepares, long bytes, const InstanceFit& fit, const Plan& plan)
+{
+    auto root = object();
+    root->setProperty ("quick", plan.quick);
+    root->setProperty ("runs", plan.runs);
+    root->setProperty ("secondsPerRun", plan.seconds);
+    root->setProperty ("semitones", defaultSemitones);
+    root->setProperty ("cores", juce::SystemStats::getNumCpus());
+    root->setProperty ("loadAverageBefore", plan.loadBefore);
+    root->setProperty ("loadAverageAfter", plan.loadAfter);
+
+    juce::Array<juce::var> cpu;
+    for (const auto& row : rows)
+    {
+        auto item = object();
+        item->setProperty ("settings", row.scenario);
+        item->setProperty ("rate", row.rate);
+        item->setProperty ("channels", row.channels);
+        item->setProperty ("block", row.block);
+        item->setProperty ("cpuPerSecond", row.ours);
+        item->setProperty ("worstBlockUs", row.oursWorst);
+        item->setProperty ("maxBlockUs", row.oursMax);
+        auto floor = object();
+        floor->setProperty ("cpuPerSecond", row.floor);
+        floor->setProperty ("worstBlockUs", row.floorWorst);
+        floor->setProperty ("oursOverFloor", row.floorRatio);
+        item->setProperty ("floor", floor.get());
+        auto peer = object();
+        for (const char* variant : { "r3", "r2" })
+        {
+            auto figures = row.peer[variant];
+            if (auto* figureObject = figures.getDynamicObject(); figureObject != nullptr && figures.hasProperty ("cpuPerSecond"))
+            {
+                auto copy = figureObject->clone();
+                copy->setProperty ("oursOverPeer", oursOverPeer (row.floorRatio, row.peer, variant));
+                figures = copy.get();
+            }
+            peer->setProperty (variant, figures);
+        }
+        peer->setProperty ("floorCpuPerSecond", row.peer["floorCpuPerSecond"]); // the floor beside the peer, in its process
+        item->setProperty ("peer", peer.get());
+        cpu.add (item.get());
+    }
+    root->setProperty ("cpu", cpu);
+
+    juce::Array<juce::var> latency;
+    for (const auto& row : latencies)
+    {
+        auto item = object();
+        item->setProperty ("plugin", row.plugin);
+        item->setProperty ("rate", row.rate);
+        item->setProperty ("semitones", row.semitones);
+        item->setProperty ("reportedSamples", row.reported);
+        item->setProperty ("measuredSamples", row.measured);
+        item->setProperty ("reportedMs", 1000.0 * row.reported / row.rate);
+        item->setProperty ("measuredMs", 1000.0 * row.measured / row.rate);
+        latency.add (item.get());
+    }
+    root->setProperty ("latency", latency);
+
+    juce::Array<juce::var> prepare;
+    for (const auto& row : prepares)
+    {
+        auto item = object();
+        item->setProperty ("rate", row.rate);
+        item->setProperty ("firstSeconds", row.first);
+        item->setProperty ("firstCpuSeconds", row.firstCpu);
+        item->setProperty ("cachedNewInstanceSeconds", row.cachedNew);
+        item->setProperty ("cachedNewInstanceCpuSeconds", row.cachedNewCpu);
+        item->setProperty ("cachedSameInstanceSeconds", row.cachedSame);
+        item->setProperty ("cachedSameInstanceCpuSeconds", row.cachedSameCpu);
+        prepare.add (item.get());
+    }
+    root->setProperty ("prepare", prepare);
+    root->setProperty ("instanceBytes", (juce::int64) bytes);
+
+    auto instances = object();
+    instances->setProperty ("runTogether", fit.instances);
+    instances->setProperty ("cpuPerSecondEach", fit.perInstance);
+    instances->setProperty ("byAverageCpu", fit.byAverage);
+    instances->setProperty ("peakBlockUsEach", fit.peakPerInstanceUs);
+    instances->setProperty ("byPeakBlock", fit.byPeak);
+    root->setProperty ("instancesPerCore48k128", instances.get());
+    return root.get();
 }
 }
 
 int main (int argc, char** argv)
 {
     juce::ScopedJuceInitialiser_GUI juceRuntime;
-    const bool quick = argc > 1 && juce::String (argv[1]) == "--quick";
-    const double seconds = quick ? 2.0 : 8.0;
-    const int runs = quick ? 1 : 3;
+    juce::StringArray args;
+    for (int i = 1; i < argc; ++i)
+        args.add (argv[i]);
 
-    const std::vector<Scenario> scenarios {
-        { "default", [] (KSTNProcessor&) {} },
-        { "all stages on", [] (KSTNProcessor& p) {
-              setReal (p, "warble", 1.0f); setReal (p, "metal", 1.0f); setReal (p, "babble", 1.0f); setReal (p, "space", 1.0f); } },
-        { "bypass", [] (KSTNProcessor& p) { setReal (p, "bypass", 1.0f); } },
-        { "space 0, metal 0", [] (KSTNProcessor& p) { setReal (p, "space", 0.0f); setReal (p, "metal", 0.0f); } },
-    };
+    if (args.contains ("--help") || args.contains ("-h"))
+    {
+        std::printf ("usage: kestrion-bench [--quick] [--json FILE]\n");
+        return 0;
+    }
 
-    std::printf ("CPU seconds per second of audio (median of %d runs of %.0f s), worst processBlock call\n", runs, seconds);
-    std::printf ("%-18s %8s %4s %6s %14s %14s\n", "settings", "rate", "ch", "block", "cpu s/s", "worst block us");
-    for (const auto& scenario : scenarios)
-        for (const double rate : { 44100.0, 48000.0, 96000.0 })
-            for (const int channels : { 2, 1 })
-                for (const int block : { 64, 512 })
-                {
-                    if (quick && (rate != 48000.0 || channels != 2))
-                        continue;
-                    const auto f = measure (scenario, rate, channels, block, seconds, runs);
-                    std::printf ("%-18s %8.0f %4d %6d %14.5f %14.1f\n", scenario.name, rate, channels, block, f.cpuPerSecond, f.worstBlockUs);
-                }
+    Plan plan;
+    plan.quick = args.contains ("--quick");
+    plan.rates = plan.quick ? std::vector<double> { 48000.0 } : std::vector<double> { 44100.0, 48000.0, 96000.0 };
+    plan.channelCounts = plan.quick ? std::vector<int> { 2 } : std::vector<int> { 2, 1 };
+    plan.seconds = plan.quick ? 2.0 : 3.0;
+    plan.runs = 3;
+    plan.loadBefore = loadAverage();
 
-    std::printf ("\nMemory held by one instance after prepare at 48 kHz, block 512: %.1f KiB\n", instanceBytes (48000.0, 512) / 1024.0);
+    const int jsonIndex = args.indexOf ("--json");
+    const auto jsonFile = jsonIndex >= 0 && jsonIndex + 1 < args.size()
+                              ? juce::File::getCurrentWorkingDirectory().getChildFile (args[jsonIndex + 1])
+                              : juce::File::getSpecialLocation (juce::File::currentExecutableFile).getSiblingFile ("kestrion-bench.json");
+
+    std::vector<PrepareRow> prepares;
+    for (const double rate : plan.rates)
+    {
+        progress ("prepare at " + juce::String (rate));
+        prepares.push_back (measurePrepare (rate));
+    }
+    const long bytes = instanceBytes (48000.0, 512);
+
+    std::vector<CpuRow> rows;
+    for (const double rate : plan.rates)
+        for (const int channels : plan.channelCounts)
+        {
+            const auto signal = voiceLike (rate, prerollSeconds + plan.seconds, channels);
+            for (const int block : blockSizes)
+            {
+                progress ("cpu at " + juce::String (rate) + " Hz, " + juce::String (channels) + " ch, block " + juce::String (block));
+                const auto peer = runPeer ({ "cpu", "--rate", juce::String (rate), "--channels", juce::String (channels),
+                                             "--block", juce::String (block), "--seconds", juce::String (plan.seconds),
+                                             "--runs", juce::String (plan.runs), "--semitones", juce::String (defaultSemitones) });
+                for (auto& row : measureCpu (rate, channels, block, plan, signal, peer))
+                    rows.push_back (std::move (row));
+            }
+        }
+    std::stable_sort (rows.begin(), rows.end(), [] (const CpuRow& a, const CpuRow& b)
+    {
+        const auto order = [] (const juce::String& name)
+        {
+            int index = 0;
+            while (scenarios()[(std::size_t) index].name != name)
+                ++index;
+            return index;
+        };
+        return order (a.scenario) < order (b.scenario);
+    });
+
+    std::vector<LatencyRow> latencies;
+    for (const double rate : plan.rates)
+    {
+        progress ("latency at " + juce::String (rate));
+        for (const double semitones : { -5.0, -2.5, 0.0, 3.5, 4.9, 7.0 })
+            latencies.push_back (measureOurLatency (rate, semitones));
+
+        const auto peer = runPeer ({ "latency", "--rate", juce::String (rate) });
+        for (const char* variant : { "r3", "r2" })
+            if (const auto* measured = peer[variant].getArray())
+                for (const auto& row : *measured)
+                    latencies.push_back ({ juce::String ("peer ") + variant, rate, (double) row["semitones"],
+                                           (int) row["reported"], (int) row["measured"] });
+    }
+
+    progress ("instances at 48 kHz, block 128");
+    const auto fit = measureInstances (plan.seconds);
+    plan.loadAfter = loadAverage();
+
+    printTable (rows, latencies, prepares, bytes, fit, plan);
+    const auto json = toJson (rows, latencies, prepares, bytes, fit, plan);
+    if (jsonFile.replaceWithText (juce::JSON::toString (json)))
+        std::printf ("\nThe same figures as JSON: %s\n", jsonFile.getFullPathName().toRawUTF8());
     return 0;
 }

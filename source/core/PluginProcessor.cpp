@@ -128,7 +128,7 @@ void KSTNProcessor::prepareToPlay (double rate, int maximumBlockSize)
 {
     sampleRate = rate > 0.0 ? rate : 48000.0;
     blockSize = std::max (maximumBlockSize, 1);
-    engine.prepare (sampleRate, blockSize, readSettings());
+    engine.prepare (sampleRate, blockSize, readSettings(), getMainBusNumOutputChannels());
     setLatencySamples (engine.getLatency());
 }
 
@@ -273,7 +273,7 @@ juce::String KSTNProcessor::presetTag() const
 {
     if (userPresetName.isNotEmpty())
         return "user:" + userPresetName;
-    return "program:" + juce::String (currentProgram);
+    return "program:" + juce::String (currentProgram.load());
 }
 
 void KSTNProcessor::applyPresetTag (const juce::String& tag)
@@ -410,7 +410,7 @@ void KSTNProcessor::readCompare (const juce::ValueTree& compare)
 void KSTNProcessor::getStateInformation (juce::MemoryBlock& dest)
 {
     auto state = parameterTree.copyState();
-    state.setProperty (programProperty, currentProgram, nullptr);
+    state.setProperty (programProperty, currentProgram.load(), nullptr);
     state.appendChild (writeCompare(), nullptr);
     if (auto xml = state.createXml())
         copyXmlToBinary (*xml, dest);
@@ -472,7 +472,7 @@ void KSTNProcessor::setStateInformation (const void* data, int size)
 std::unique_ptr<juce::XmlElement> KSTNProcessor::userPresetXml()
 {
     auto state = parameterTree.copyState();
-    state.setProperty (programProperty, currentProgram, nullptr);
+    state.setProperty (programProperty, currentProgram.load(), nullptr);
     // MIDI mappings belong to the session, not to a preset.
     removeChildrenNamed (state, mappingsTag, 0);
     return state.createXml();

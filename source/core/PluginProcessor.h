@@ -7,6 +7,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <array>
+#include <atomic>
 
 // The object the host creates for each plug-in instance: answers the host's questions, snapshots the
 // parameters and transport once per block and lets the engine process the block in place.
@@ -96,7 +97,8 @@ private:
     kstn::KestrionEngine engine;
     double sampleRate = 48000.0;
     int blockSize = 512;
-    int currentProgram = 0;
+    // Read when a host saves its session, which it may do from any thread.
+    std::atomic<int> currentProgram { 0 };
     kstn::UndoHistory history;
     MidiLearnManager midiLearn;
     Slot activeSlot = Slot::A;

@@ -3,6 +3,7 @@
 #include "engine/Voicing.h"
 #include "engine/voice/ShiftRatios.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -74,12 +75,12 @@ double KestrionEngine::shiftDelaySamples (double semitones) const noexcept
     return interpolatePadDelay (pads, semitones);
 }
 
-void KestrionEngine::prepare (double rate, int maximumBlockSize, const KestrionSettings& settings)
+void KestrionEngine::prepare (double rate, int maximumBlockSize, const KestrionSettings& settings, int layoutChannels)
 {
     sampleRate = rate > 0.0 ? rate : 48000.0;
     maxBlock = std::max (maximumBlockSize, 1);
 
-    voice.prepare (sampleRate, 2, false);
+    voice.prepare (sampleRate, layoutChannels == 1 ? 1 : 2, false);
     pads = measurePadDelays (sampleRate);
     padMax = largestPad (pads);
     latency = padMax + voice.getDelay();
@@ -120,7 +121,9 @@ void KestrionEngine::prepare (double rate, int maximumBlockSize, const KestrionS
     for (auto* v : { &workL, &workR, &dryInL, &dryInR, &gainedL, &gainedR, &levelGains, &fxL, &fxR, &sumL, &sumR, &revL, &revR })
         v->assign (subBlock, 0.0f);
 
-    reset();
+    // The voice was reset at the end of its prepare; resetting it again would only build and warm
+    // another stretcher into the same state, the largest part of a prepare at a known rate.
+    resetAllButVoice();
     startAt (settings);
     needsStart = true;
 }
@@ -128,6 +131,11 @@ void KestrionEngine::prepare (double rate, int maximumBlockSize, const KestrionS
 void KestrionEngine::reset()
 {
     voice.reset();
+    resetAllButVoice();
+}
+
+void KestrionEngine::resetAllButVoice()
+{
     padLine.reset();
     dryLine.reset();
     bypassLine.reset();
@@ -399,6 +407,17 @@ void KestrionEngine::runVoice (int n, const KestrionSettings& settings) noexcept
     const double semitones = semitonesOf (settings.size);
     voice.setPitchRatio (quantisedRatio (semitones));
     voice.setFormantScale (formantScaleFor (semitones, settings.type, settings.tape));
+
+    if (voice.getChannels() == 1)
+    {
+        // A mono layout sends equal pairs; a stereo voice would give both of their channels,
+        // sample for sample, what this mono voice gives the left one, at twice the cost.
+        float* work[1] = { workL.data() };
+        voice.process (work, work, n);
+        std::copy_n (workL.begin(), n, workR.begin());
+        return;
+    }
+
     float* work[2] = { workL.data(), workR.data() };
     voice.process (work, work, n);
 }

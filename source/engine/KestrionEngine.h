@@ -25,7 +25,10 @@ public:
     KestrionEngine();
 
     // Not real-time safe: sizes everything for a rate (and measures the shifter on a new rate).
-    void prepare (double rate, int maximumBlockSize, const KestrionSettings& settings);
+    // `layoutChannels` is the host's channel count: for 1 the voice runs on one channel, which gives
+    // the same samples as two equal channels at half the cost; stereo blocks then take their voice
+    // from the left channel, so a host that changes its layout prepares again first.
+    void prepare (double rate, int maximumBlockSize, const KestrionSettings& settings, int layoutChannels = 2);
     // Not real-time safe: clears all audio state and re-creates the hosted effects.
     void reset();
     // Puts every smoothed value at its target for these settings, without ramping.
@@ -82,6 +85,8 @@ private:
     void runBabble (int numSamples, const KestrionSettings& settings, const Transport& transport) noexcept;
     void runSpace (int numSamples, const KestrionSettings& settings) noexcept;
     void runRoom (int reverb, int numSamples, const KestrionSettings& settings) noexcept;
+
+    void resetAllButVoice();
 
     // The stages' parts of prepare (sizing for the rate) and reset (clearing, re-creating effects).
     void prepareWarbleMetal (const juce::dsp::ProcessSpec& spec);

@@ -1,5 +1,7 @@
 #include "core/PluginProcessor.h"
 
+#include "../voice/VoiceTestSignals.h"
+
 #include <gtest/gtest.h>
 
 namespace
@@ -88,6 +90,41 @@ TEST (Processor, ProgramsOutsideTheTableChangeNothing)
         EXPECT_EQ (p.getProgramName (index), "");
     }
     EXPECT_EQ (p.getProgramName (1), "Speed / Sped-Up Visitor");
+}
+
+// Whatever SIZE is, the shifted voice leaves the processor at the latency it reports, so the dry
+// path and bypass, delayed by that latency, line up with it and MIX does not smear.
+TEST (Processor, ShiftedVoiceArrivesAtTheReportedLatency)
+{
+    constexpr double rate = 48000.0;
+    constexpr int block = 512;
+    const auto signal = kstn::testing::noiseBursts (rate, 3.0, 0x2468aceu);
+
+    for (const float size : { -1.0f, -0.5f, 0.0f, 0.3f, 1.0f })
+    {
+        KSTNProcessor p;
+        for (const char* stage : { "metal", "warble", "babble", "space" })
+            setReal (p, stage, 0.0f);
+        setReal (p, "size", size);
+        setReal (p, "mix", 1.0f);
+        p.prepareToPlay (rate, block);
+
+        juce::AudioBuffer<float> buffer (2, block);
+        juce::MidiBuffer midi;
+        std::vector<float> output;
+
+        for (std::size_t start = 0; start + block <= signal.size(); start += block)
+        {
+            for (int channel = 0; channel < 2; ++channel)
+                buffer.copyFrom (channel, 0, signal.data() + start, block);
+            p.processBlock (buffer, midi);
+            output.insert (output.end(), buffer.getReadPointer (0), buffer.getReadPointer (0) + block);
+        }
+
+        const int latency = p.getLatencySamples();
+        output.resize (signal.size());
+        EXPECT_NEAR (kstn::testing::envelopeDelay (signal, output, rate, 1.6, latency + 4096), latency, 64) << "SIZE " << size;
+    }
 }
 
 TEST (Processor, TailIsLatencyPlusThreeSeconds)

@@ -33,6 +33,10 @@ public:
     /** Back to silence, keeping the pitch and formant scales. */
     virtual void reset() = 0;
 
+    /** True when reset() replaces the shifter's whole inner state with a fresh one, so that
+        exercising it before a reset would be lost. */
+    virtual bool resetStartsAfresh() const { return false; }
+
     /** Consumes getBlockSize() samples of each channel and writes getBlockSize() samples of each channel. */
     virtual void shift (const float* const* input, float* const* output) = 0;
 };

@@ -255,8 +255,6 @@ LiveShifter::LiveShifter (std::size_t rate, std::size_t numChannels, std::shared
     fifoMask = capacity - 1;
     fifo.assign ((std::size_t) channels, std::vector<float> ((std::size_t) capacity, 0.0f));
     retrievePointers.assign ((std::size_t) channels, nullptr);
-
-    reset();
 }
 
 LiveShifter::~LiveShifter() = default;
@@ -267,13 +265,17 @@ int LiveShifter::getPrefill() const   { return prefill; }
 void LiveShifter::setPitchScale (double scale)
 {
     pitchScale = scale;
-    stretcher->setPitchScale (scale);
+
+    if (stretcher != nullptr)
+        stretcher->setPitchScale (scale);
 }
 
 void LiveShifter::setFormantScale (double scale)
 {
     formantScale = scale;
-    stretcher->setFormantScale (scale);
+
+    if (stretcher != nullptr)
+        stretcher->setFormantScale (scale);
 }
 
 void LiveShifter::reset()
@@ -321,6 +323,9 @@ void LiveShifter::pullOutput()
 
 void LiveShifter::shift (const float* const* input, float* const* output)
 {
+    if (stretcher == nullptr)
+        reset();
+
     stretcher->process (input, (std::size_t) blockSize, false);
     pullOutput();
 

@@ -26,9 +26,11 @@ namespace kstn
     Should the FIFO still run dry, the block is completed with zeros and reported to the logger
     as "insufficient data at output" with the wanted and the delivered sample counts.
 
-    Construction and reset() allocate and take a few milliseconds (the first construction for a
-    rate longer, for the probe); shift() and the setters allocate nothing for pitch scales
-    within an octave either way.
+    The stretcher is built and warmed by reset(), or by the first shift() when no reset() came
+    first; building one is most of what a reset costs, so construction does not build one that a
+    reset would throw away. Construction (the first for a rate, for the probe) and reset()
+    allocate and take a few milliseconds; shift() and the setters allocate nothing for pitch
+    scales within an octave either way.
 */
 class LiveShifter final : public BlockShifter
 {
@@ -60,6 +62,7 @@ public:
     void setPitchScale (double scale) override;
     void setFormantScale (double scale) override;
     void reset() override;
+    bool resetStartsAfresh() const override { return true; }
     void shift (const float* const* input, float* const* output) override;
 
     /** Samples held in reserve after every reset, in the FIFO and the stretcher together:

@@ -7,8 +7,12 @@
 #include <atomic>
 #include <cmath>
 #include <cstdint>
+#include <future>
+#include <iterator>
 #include <map>
 #include <mutex>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 namespace kstn
@@ -111,15 +115,44 @@ namespace
         const auto signal = noiseBursts (sampleRate);
         const auto envelope = envelopeOf (signal);
 
-        const int atZero = delayAtShift (sampleRate, 0.0, signal, envelope);
+        // No shift first, then the seven pads' shifts. The eight measurements are independent
+        // (each on its own voice, all on the same signal), so they share out over the cores:
+        // together they are most of the time the first prepare at a rate takes.
+        constexpr double shifts[] = { 0.0, -5.0, -3.0, -1.0, 1.0, 3.0, 5.0, 7.0 };
+        constexpr int count = (int) std::size (shifts);
+        std::array<int, count> delays {};
+        std::atomic<int> next { 0 };
 
-        constexpr double shifts[] = { -5.0, -3.0, -1.0, 1.0, 3.0, 5.0, 7.0 };
-        PadDelays pads {};
+        const auto work = [&]
+        {
+            for (int i = next++; i < count; i = next++)
+                delays[(std::size_t) i] = delayAtShift (sampleRate, shifts[i], signal, envelope);
+        };
+
+        std::vector<std::future<void>> helpers;
+        const int cores = (int) std::thread::hardware_concurrency();
+
+        try
+        {
+            for (int i = 1; i < std::min (cores, count); ++i)
+                helpers.push_back (std::async (std::launch::async, work));
+        }
+        catch (const std::system_error&)
+        {
+            // No more threads to be had: this one measures whatever the others do not.
+        }
+
+        work();
+
+        for (auto& helper : helpers)
+            helper.get();
 
         // Kept signed: this shifter is quicker for upward shifts than at no shift, and a pad
         // clamped at 0 there would leave those shifts up to ~10 ms early against the dry path.
+        PadDelays pads {};
+
         for (std::size_t i = 0; i < pads.size(); ++i)
-            pads[i] = delayAtShift (sampleRate, shifts[i], signal, envelope) - atZero;
+            pads[i] = delays[i + 1] - delays[0];
 
         return pads;
     }

@@ -11,7 +11,8 @@ using PadDelays = std::array<int, 7>;
 
 /**
     The voice's extra delay at the seven shifts for a sample rate: measured with noise bursts
-    through short-lived mono voices on the first call for a rate (this takes a moment), then
+    through short-lived mono voices on the first call for a rate (this takes a moment, spread
+    over the machine's cores with threads that end before the call returns), then
     taken from a process-wide cache. Safe to call from several threads at once; two threads
     meeting a new rate together may both measure, and the first result stored is kept.
     Not for the audio thread.

@@ -89,7 +89,10 @@ void RbVoice::prepare (double newSampleRate, int numChannels, bool useShortWindo
 
     ratioHistory.fill (1.0);
 
-    warmUp();
+    // A shifter that starts afresh on every reset would lose what a warm-up taught it at the
+    // reset that ends this prepare, and warming is most of what preparing costs.
+    if (! shifter->resetStartsAfresh())
+        warmUp();
 
     if (sharesMeasurements)
     {
