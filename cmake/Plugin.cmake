@@ -25,6 +25,8 @@ juce_add_plugin(KestrionEffect
     VST3_CATEGORIES "Fx" "Pitch Shift"
     LV2URI ${KESTRION_LV2_URI}
     COPY_PLUGIN_AFTER_BUILD FALSE)
+include(${CMAKE_SOURCE_DIR}/cmake/PatchJuceWrappers.cmake)
+include(${CMAKE_SOURCE_DIR}/cmake/PluginExports.cmake)
 
 file(GLOB KESTRION_PRODUCT_SOURCES CONFIGURE_DEPENDS
     ${CMAKE_SOURCE_DIR}/source/core/*.cpp

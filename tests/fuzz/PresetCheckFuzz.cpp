@@ -33,7 +33,8 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     {
         // Written in place (not through replaceWithData, which deletes the file for empty data).
         juce::FileOutputStream out (file);
-        fuzz::require (out.openedOk() && out.setPosition (0) && out.truncate().wasOk() && out.write (data, size),
+        fuzz::require (out.openedOk() && out.setPosition (0) && out.truncate().wasOk()
+                           && (size == 0 || out.write (data, size)),
                        "could not write the scratch file");
     }
 

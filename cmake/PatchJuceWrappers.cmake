@@ -1,0 +1,99 @@
+# Faults of the format wrappers in JUCE 7.0.5 that this build fixes, each by a small patch in cmake/patches:
+#
+# - vst3-private-data-size.patch: JuceVST3Component::setStateInformation trusts the private-data size
+#   that the wrapper stores at the end of every state chunk. A damaged chunk from a host session makes it
+#   hand the processor a length far beyond the chunk, so the plug-in reads outside it and takes the host
+#   down; it also compares the chunk's last bytes as a UTF-8 string, which can read past the end. The
+#   patch checks both on the raw bytes and ignores a chunk whose stored size does not fit, like any
+#   other unreadable state.
+# - vst3-channel-mapping-copy.patch: the VST3 wrapper's buffer mapping copies each bus's channel mapping,
+#   and with it a heap-allocated list, on every process call. The patch takes it by reference; the
+#   wrapper includes the build's patched copy of that framework header.
+# - lv2-state-byte-count.patch: the LV2 wrapper restores its state from "<byte count>.<Base64>" text in
+#   the host's session and allocates whatever the count says; a damaged count throws out of the
+#   plug-in's state callback into the host. The patch ignores a count the text cannot hold.
+#
+# Each wrapper target compiles its wrapper from a copy in the build directory with the patches applied;
+# nothing else in the framework changes. Drop a patch once the framework carries an equivalent fix.
+find_program(KESTRION_PATCH_PROGRAM patch)
+if(NOT KESTRION_PATCH_PROGRAM)
+    message(FATAL_ERROR "The program 'patch' is needed to build the plug-in wrappers (Debian package: patch)")
+endif()
+
+set(kestrion_patched_client ${CMAKE_BINARY_DIR}/juce-patched/juce_audio_plugin_client)
+
+# kestrion_patch_wrapper(<format> FILES <copy>=<original>... PATCHES <patch>...)
+# Copies the files (paths relative to the client module) into the build, applies the patches, and points
+# the format's wrapper library at the copy of its unit.
+function(kestrion_patch_wrapper format)
+    cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "FILES;PATCHES")
+    set(wrapper_library juce_audio_plugin_client_${format})
+    set(unit_name juce_audio_plugin_client_${format}.cpp)
+
+    get_target_property(sources ${wrapper_library} INTERFACE_SOURCES)
+    set(unit "")
+    foreach(source IN LISTS sources)
+        if(source MATCHES "/${unit_name}$")
+            set(unit "${source}")
+        endif()
+    endforeach()
+    if(NOT unit)
+        message(FATAL_ERROR "JUCE's ${format} wrapper unit was not found among the sources of ${wrapper_library}")
+    endif()
+    get_filename_component(client_module "${unit}" DIRECTORY)
+    get_filename_component(modules "${client_module}" DIRECTORY)
+
+    set(staging ${CMAKE_BINARY_DIR}/juce-patched/staging-${format})
+    file(REMOVE_RECURSE ${staging})
+    set(copies "")
+    foreach(entry IN LISTS arg_FILES)
+        string(REPLACE "=" ";" entry "${entry}")
+        list(GET entry 0 copy)
+        list(GET entry 1 original)
+        string(REPLACE "<modules>" "${modules}" original "${original}")
+        set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${original}")
+        # The framework's files end their lines with CR LF; the patches are written against plain LF.
+        file(READ "${original}" text)
+        string(REPLACE "\r\n" "\n" text "${text}")
+        file(WRITE ${staging}/${copy} "${text}")
+        list(APPEND copies ${copy})
+    endforeach()
+
+    foreach(patch IN LISTS arg_PATCHES)
+        set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${patch})
+        execute_process(
+            COMMAND ${KESTRION_PATCH_PROGRAM} --batch --forward --quiet -p1 -d ${staging} -i ${patch}
+            RESULT_VARIABLE failed
+            OUTPUT_VARIABLE output
+            ERROR_VARIABLE output)
+        if(failed)
+            message(FATAL_ERROR "${patch} does not apply to the framework in ${modules}:\n${output}")
+        endif()
+    endforeach()
+
+    # Copied only when the content changes, so a re-configure does not rebuild the wrapper.
+    foreach(copy IN LISTS copies)
+        configure_file(${staging}/${copy} ${kestrion_patched_client}/${copy} COPYONLY)
+    endforeach()
+    configure_file("${unit}" ${kestrion_patched_client}/${unit_name} COPYONLY)
+    # Wrappers include their module's utility headers by relative path.
+    file(COPY "${client_module}/utility" DESTINATION ${kestrion_patched_client})
+    file(REMOVE_RECURSE ${staging})
+
+    list(TRANSFORM sources REPLACE "^.*/${unit_name}$" "${kestrion_patched_client}/${unit_name}")
+    set_property(TARGET ${wrapper_library} PROPERTY INTERFACE_SOURCES "${sources}")
+endfunction()
+
+kestrion_patch_wrapper(VST3
+    FILES
+        "VST3/juce_VST3_Wrapper.cpp=<modules>/juce_audio_plugin_client/VST3/juce_VST3_Wrapper.cpp"
+        "VST3/juce_VST3Common.h=<modules>/juce_audio_processors/format_types/juce_VST3Common.h"
+    PATCHES
+        ${CMAKE_SOURCE_DIR}/cmake/patches/vst3-private-data-size.patch
+        ${CMAKE_SOURCE_DIR}/cmake/patches/vst3-channel-mapping-copy.patch)
+
+kestrion_patch_wrapper(LV2
+    FILES
+        "LV2/juce_LV2_Client.cpp=<modules>/juce_audio_plugin_client/LV2/juce_LV2_Client.cpp"
+    PATCHES
+        ${CMAKE_SOURCE_DIR}/cmake/patches/lv2-state-byte-count.patch)

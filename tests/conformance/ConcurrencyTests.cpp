@@ -1,0 +1,184 @@
+// The processor's threads meeting as they do inside a host: the audio thread processing while the message
+// thread edits, a host thread saving the session, and several instances preparing at once. The checks here
+// are light; these tests exist to be run under ThreadSanitizer, which reports any data race they provoke.
+#include "core/PluginProcessor.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+#include <vector>
+
+namespace
+{
+// Runs `processOnce` on a separate audio thread until the returned object goes out of scope.
+class AudioThread
+{
+public:
+    explicit AudioThread (std::function<void()> processOnce)
+        : thread ([this, work = std::move (processOnce)] { while (! stop.load()) { work(); ++blocks; } })
+    {
+    }
+
+    ~AudioThread()
+    {
+        stop.store (true);
+        thread.join();
+    }
+
+    std::atomic<int> blocks { 0 };
+
+private:
+    std::atomic<bool> stop { false };
+    std::thread thread;
+};
+
+void fillNoise (juce::AudioBuffer<float>& buffer, juce::Random& random)
+{
+    for (int c = 0; c < buffer.getNumChannels(); ++c)
+        for (int n = 0; n < buffer.getNumSamples(); ++n)
+            buffer.setSample (c, n, random.nextFloat() * 2.0f - 1.0f);
+}
+
+void waitForBlocks (const AudioThread& audio, int count)
+{
+    while (audio.blocks.load() < count)
+        std::this_thread::yield();
+}
+
+constexpr int blockSize = 256;
+
+TEST (Concurrency, SeveralInstancesPrepareAtOnce)
+{
+    // 32 kHz is met here for the first time in this process, so the instances meet in the measurement.
+    std::vector<std::unique_ptr<KSTNProcessor>> processors;
+    for (int i = 0; i < 4; ++i)
+        processors.push_back (std::make_unique<KSTNProcessor>());
+
+    std::vector<std::thread> hosts;
+    for (size_t i = 0; i < processors.size(); ++i)
+        hosts.emplace_back ([&processors, i] { processors[i]->prepareToPlay (i % 2 == 0 ? 32000.0 : 44100.0, blockSize); });
+    for (auto& host : hosts)
+        host.join();
+
+    for (size_t i = 0; i < processors.size(); ++i)
+        EXPECT_EQ (processors[i]->getLatencySamples(), processors[i % 2]->getLatencySamples());
+}
+
+TEST (Concurrency, MidiLearnQueueUnderBothThreads)
+{
+    KSTNProcessor processor;
+    processor.prepareToPlay (48000.0, blockSize);
+    auto& learn = processor.getMidiLearn();
+
+    const auto learnController = [&learn] (int cc, const char* parameterId)
+    {
+        learn.startLearn();
+        juce::MidiBuffer midi;
+        midi.addEvent (juce::MidiMessage::controllerEvent (1, cc, 64), 0);
+        learn.processMidi (midi);
+        learn.timerCallback();
+        learn.completeLearn (parameterId);
+    };
+    learnController (20, "size");
+
+    juce::MidiBuffer midi;
+    for (int k = 0; k < 32; ++k)
+        midi.addEvent (juce::MidiMessage::controllerEvent (1, 20 + k % 3, (k * 5) % 128), k * 8);
+
+    juce::AudioBuffer<float> buffer (2, blockSize);
+    juce::Random random (61);
+    {
+        AudioThread audio ([&] { fillNoise (buffer, random); processor.processBlock (buffer, midi); });
+        for (int round = 0; round < 200; ++round)
+        {
+            learn.timerCallback(); // the 60 Hz timer's work
+            if (round % 50 == 10)
+                learnController (21 + round % 2, round % 2 == 0 ? "metal" : "mix");
+            if (round % 50 == 30)
+                learn.removeMapping ("metal");
+            std::this_thread::yield();
+        }
+        waitForBlocks (audio, 20);
+    }
+    learn.timerCallback();
+    EXPECT_FALSE (learn.getMappings().empty());
+}
+
+TEST (Concurrency, MetersTakenWhileProcessing)
+{
+    KSTNProcessor processor;
+    processor.prepareToPlay (48000.0, blockSize);
+    auto& engine = processor.getEngine();
+    juce::AudioBuffer<float> buffer (2, blockSize);
+    juce::Random random (62);
+    juce::MidiBuffer midi;
+
+    float highest = 0.0f;
+    {
+        AudioThread audio ([&] { fillNoise (buffer, random); processor.processBlock (buffer, midi); });
+        for (int i = 0; i < 20000 || audio.blocks.load() < 20; ++i)
+            for (auto* peak : { &engine.inputPeakL, &engine.inputPeakR, &engine.outputPeakL, &engine.outputPeakR })
+                highest = std::max (highest, kstn::KestrionEngine::takePeak (*peak));
+    }
+    EXPECT_GT (highest, 0.0f);
+    EXPECT_LE (highest, 1.0f);
+}
+
+// A host saving the session from its own thread while the user edits and the audio runs: every chunk
+// saved must be a whole, readable state.
+TEST (Concurrency, StateSavedFromAnotherThread)
+{
+    KSTNProcessor processor;
+    processor.prepareToPlay (48000.0, blockSize);
+    juce::AudioBuffer<float> buffer (2, blockSize);
+    juce::Random audioRandom (63), random (64);
+    juce::MidiBuffer midi;
+
+    std::vector<juce::MemoryBlock> saved;
+    {
+        AudioThread audio ([&] { fillNoise (buffer, audioRandom); processor.processBlock (buffer, midi); });
+        std::atomic<bool> stop { false };
+        std::thread hostThread ([&]
+        {
+            while (! stop.load() || saved.size() < 10)
+            {
+                saved.emplace_back();
+                processor.getStateInformation (saved.back());
+            }
+        });
+
+        for (int round = 0; round < 300; ++round)
+        {
+            auto* parameter = processor.getParameters()[random.nextInt (processor.getParameters().size())];
+            parameter->beginChangeGesture();
+            parameter->setValueNotifyingHost (random.nextFloat());
+            parameter->endChangeGesture();
+            if (round % 60 == 20)
+                processor.selectCompareSlot (round % 120 == 20 ? KSTNProcessor::Slot::B : KSTNProcessor::Slot::A);
+            if (round % 60 == 40)
+                processor.copyAToB();
+            if (round % 100 == 50)
+                processor.setCurrentProgram (round % 7);
+        }
+        stop.store (true);
+        hostThread.join();
+    }
+
+    for (const auto& chunk : saved)
+    {
+        KSTNProcessor restored;
+        restored.setStateInformation (chunk.getData(), (int) chunk.getSize());
+        juce::MemoryBlock again;
+        restored.getStateInformation (again);
+        EXPECT_EQ (again, chunk) << "a chunk saved during edits did not read back whole";
+    }
+}
+}
+
+int main (int argc, char** argv)
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+    testing::InitGoogleTest (&argc, argv);
+    return RUN_ALL_TESTS();
+}

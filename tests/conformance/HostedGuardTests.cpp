@@ -1,0 +1,88 @@
+#include "GuardReport.h"
+
+#include "HostedPluginTest.h"
+
+#include <iostream>
+#include <thread>
+
+namespace kstn::host
+{
+namespace
+{
+struct MovingPlayHead : juce::AudioPlayHead
+{
+    std::atomic<juce::int64> position { 0 };
+    juce::Optional<PositionInfo> getPosition() const override
+    {
+        PositionInfo info;
+        info.setBpm (131.0);
+        info.setTimeInSamples (position.load());
+        info.setPpqPosition ((double) position.load() / 48000.0 * 131.0 / 60.0);
+        info.setIsPlaying (true);
+        return info;
+    }
+};
+}
+
+// The built plug-in as a DAW's audio thread drives it, with automation, MIDI controllers and a moving
+// transport. Every call the plug-in binary makes to the C library from inside its process callback is
+// seen: any from the product's code fails, and so does any from the framework inside the binary that
+// is not on GuardReport's list of known framework calls.
+class HostedAudioThreadGuard : public HostedPluginTest {};
+
+TEST_P (HostedAudioThreadGuard, ProcessCallbackNeverBlocks)
+{
+    auto& instance = processor();
+    MovingPlayHead head;
+    instance.setPlayHead (&head);
+    const auto parameters = plugin->productParameters();
+    const auto bundle = builtBundle (GetParam()).getFullPathName().toStdString();
+
+    for (const int block : { 64, 480, 512 })
+    {
+        SCOPED_TRACE ("block " + std::to_string (block));
+        instance.releaseResources();
+        instance.prepareToPlay (sampleRate, block);
+        runSilence (instance);
+
+        juce::AudioBuffer<float> buffer (2, block);
+        juce::MidiBuffer midi;
+        audio::resetViolations();
+        std::thread ([&]
+        {
+            juce::Random random (block);
+            for (int round = 0; round < std::max (40, 9600 / block); ++round)
+            {
+                for (int c = 0; c < 2; ++c)
+                    for (int k = 0; k < block; ++k)
+                        buffer.setSample (c, k, random.nextFloat() * 2.0f - 1.0f);
+                for (auto* parameter : parameters)
+                    if (random.nextInt (4) == 0)
+                        parameter->setValue (random.nextFloat());
+                midi.clear();
+                midi.addEvent (juce::MidiMessage::controllerEvent (1 + random.nextInt (16), random.nextInt (128), random.nextInt (128)), 0);
+
+                const audio::Section section;
+                instance.processBlock (buffer, midi);
+                head.position += block;
+            }
+        }).join();
+
+        const auto verdict = audio::judge (bundle);
+        EXPECT_EQ (verdict.failures, "");
+        if (! verdict.frameworkCalls.empty())
+            std::cout << "Framework calls on the audio thread:\n" << verdict.frameworkCalls;
+    }
+    instance.setPlayHead (nullptr);
+}
+
+KESTRION_FOR_EACH_FORMAT (HostedAudioThreadGuard);
+}
+
+int main (int argc, char** argv)
+{
+    audio::prepareGuard();
+    juce::ScopedJuceInitialiser_GUI juce;
+    testing::InitGoogleTest (&argc, argv);
+    return RUN_ALL_TESTS();
+}
