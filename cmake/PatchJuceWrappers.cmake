@@ -76,8 +76,14 @@ function(kestrion_patch_wrapper format)
         configure_file(${staging}/${copy} ${kestrion_patched_client}/${copy} COPYONLY)
     endforeach()
     configure_file("${unit}" ${kestrion_patched_client}/${unit_name} COPYONLY)
-    # Wrappers include their module's utility headers by relative path.
-    file(COPY "${client_module}/utility" DESTINATION ${kestrion_patched_client})
+    # Wrappers include their module's utility files by relative path. They get one-line forwards to the
+    # originals, not copies: the module's own headers include the originals, and a compiler that tells a
+    # copy from its original under #pragma once (clang does) would define their contents twice.
+    file(GLOB utility_files RELATIVE "${client_module}/utility" "${client_module}/utility/*")
+    foreach(utility_file IN LISTS utility_files)
+        set(forward "#include <juce_audio_plugin_client/utility/${utility_file}>\n")
+        file(CONFIGURE OUTPUT ${kestrion_patched_client}/utility/${utility_file} CONTENT "${forward}" @ONLY)
+    endforeach()
     file(REMOVE_RECURSE ${staging})
 
     list(TRANSFORM sources REPLACE "^.*/${unit_name}$" "${kestrion_patched_client}/${unit_name}")

@@ -13,6 +13,8 @@ build="${KESTRION_BUILD_DIR:-$here/build}"
 packages=(
     # toolchain
     build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev
+    # RealtimeSanitizer (scripts/sanitizers.sh rtsan) needs clang 20 or newer
+    clang-22 libclang-rt-22-dev
     # JUCE and the system libraries its modules use (Debian's JUCE is unbundled)
     juce-modules-source libcurl4-openssl-dev libfreetype-dev libfontconfig1-dev libasound2-dev
     libx11-dev libxext-dev libxrandr-dev libxinerama-dev libxcursor-dev libpng-dev libjpeg-dev zlib1g-dev
@@ -20,6 +22,8 @@ packages=(
     librubberband-dev libsodium-dev
     # tests and tools
     libgtest-dev libgmock-dev lilv-utils lv2-dev sordi sox espeak-ng
+    # applies the build's fixes to its copies of the framework's plug-in wrappers
+    patch
     # the open-source pitch-shifter plug-ins that kestrion-bench measures side by side
     rubberband-lv2 rubberband-ladspa
 )

@@ -1,8 +1,27 @@
 #!/usr/bin/env bash
-# Builds what changed and runs every test.
+# Builds what changed and runs every test, then the test binaries again under AddressSanitizer + UBSan,
+# ThreadSanitizer and RealtimeSanitizer, each in its own build directory (KESTRION_SANITIZERS=off skips
+# those for a quick local run). Prints how long each stage took.
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${KESTRION_BUILD_DIR:-$here/build}"
-[ -f "$build/CMakeCache.txt" ] || cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$build" -j "$(nproc)"
-ctest --test-dir "$build" --output-on-failure --no-tests=error -j "$(nproc)"
+
+stage() {
+    local name="$1" started=$SECONDS
+    shift
+    "$@"
+    echo "== $name: $((SECONDS - started)) s"
+}
+
+tests() {
+    [ -f "$build/CMakeCache.txt" ] || cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+    cmake --build "$build" -j "$(nproc)"
+    ctest --test-dir "$build" --output-on-failure --no-tests=error -j "$(nproc)"
+}
+
+stage "build and tests" tests
+if [ "${KESTRION_SANITIZERS:-on}" != "off" ]; then
+    stage "AddressSanitizer + UBSan" bash "$here/scripts/sanitizers.sh" asan
+    stage "ThreadSanitizer" bash "$here/scripts/sanitizers.sh" tsan
+    stage "RealtimeSanitizer" bash "$here/scripts/sanitizers.sh" rtsan
+fi

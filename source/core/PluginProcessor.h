@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/Realtime.h"
 #include "core/UndoHistory.h"
 #include "engine/KestrionEngine.h"
 #include "midi/MidiLearnManager.h"
@@ -27,7 +28,7 @@ public:
     const juce::String getName() const override;
     void prepareToPlay (double rate, int maximumBlockSize) override;
     void releaseResources() override;
-    void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) KSTN_NONBLOCKING override;
     using juce::AudioProcessor::processBlock;
 
     double getTailLengthSeconds() const override;

@@ -24,6 +24,9 @@ TEST (RealtimeSafety, TheCounterSeesAllocations)
     allocation::ScopedCount count;
     auto p = std::make_unique<int> (1);
     std::vector<float> v (100);
+    // Kept observable: a compiler may drop a new/delete pair whose memory nothing reads.
+    [[maybe_unused]] int* volatile seen = p.get();
+    [[maybe_unused]] float* volatile alsoSeen = v.data();
     EXPECT_EQ (count.count(), 2);
 }
 

@@ -121,8 +121,12 @@ namespace
         to ~250 samples later than a new stretcher, by an amount that depends on the ratios it
         met. Building and warming a new one gives the same timing after every reset.
 
+        The stretcher's windows, and with them the input it takes before its first output, grow
+        with the rate, so the stages last longer at higher rates: at 176.4 kHz the 48 kHz counts
+        ended before any output came, and the first real pitch change allocated on the audio thread.
+
         Returns the samples the stretcher holds back afterwards. */
-    long long warmUp (RubberBandStretcher& stretcher, int channels, int blockSize)
+    long long warmUp (RubberBandStretcher& stretcher, int sampleRate, int channels, int blockSize)
     {
         struct Stage
         {
@@ -134,6 +138,7 @@ namespace
         constexpr Stage stages[] = { { 1.0, 6, true }, { 0.5, 4, true }, { 2.0, 4, true },
                                      { 1.0, 4, true }, { 1.0, 8, false } };
 
+        const int stageScale = (sampleRate + 47999) / 48000;
         const int outLength = blockSize * 16;
         std::vector<float> in ((std::size_t) blockSize, 0.0f);
         std::vector<std::vector<float>> out ((std::size_t) channels, std::vector<float> ((std::size_t) outLength));
@@ -150,7 +155,7 @@ namespace
         {
             stretcher.setPitchScale (stage.ratio);
 
-            for (int i = 0; i < stage.blocks; ++i)
+            for (int i = 0; i < stage.blocks * stageScale; ++i)
             {
                 for (auto& sample : in)
                 {
@@ -179,7 +184,7 @@ namespace
         constexpr double rangeSemitones = 12.0;
 
         auto probe = makeStretcher (sampleRate, 1, stretcherOptions, blockSize, nullptr);
-        const long long heldAfterWarmUp = warmUp (*probe, 1, blockSize);
+        const long long heldAfterWarmUp = warmUp (*probe, sampleRate, 1, blockSize);
 
         const int outLength = blockSize * 16;
         std::vector<float> in ((std::size_t) blockSize), out ((std::size_t) outLength);
@@ -282,7 +287,7 @@ void LiveShifter::reset()
 {
     stretcher.reset();
     stretcher = makeStretcher (sampleRate, channels, stretcherOptions, blockSize, logger);
-    const long long held = warmUp (*stretcher, channels, blockSize);
+    const long long held = warmUp (*stretcher, sampleRate, channels, blockSize);
 
     stretcher->setPitchScale (pitchScale);
     stretcher->setFormantScale (formantScale);
