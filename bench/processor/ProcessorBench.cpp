@@ -206,9 +206,20 @@ PrepareRow measurePrepare (double rate)
     };
 
     PrepareRow row { rate, 0, 0, 0, 0, 0, 0 };
-    KSTNProcessor first, second;
+    KSTNProcessor first;
     row.first = timed (first, row.firstCpu);
-    row.cachedNew = timed (second, row.cachedNewCpu);
+
+    // More instances opening at the same rate: the median of several, as one can meet a busy moment.
+    std::vector<double> walls, cpus;
+    for (int i = 0; i < 5; ++i)
+    {
+        KSTNProcessor another;
+        double cpu = 0.0;
+        walls.push_back (timed (another, cpu));
+        cpus.push_back (cpu);
+    }
+    row.cachedNew = median (walls);
+    row.cachedNewCpu = median (cpus);
 
     // A host prepares again after playing, so the instance has audio in flight to clear.
     const auto signal = voiceLike (rate, 0.5, 2);
@@ -363,7 +374,7 @@ void printTable (const std::vector<CpuRow>& rows, const std::vector<LatencyRow>&
 
     std::printf ("\nprepareToPlay, wall time (CPU time):\n");
     for (const auto& row : prepares)
-        std::printf ("  %6.0f Hz: first at the rate %7.1f ms (%.1f), cached rate: new instance %6.1f ms (%.1f), "
+        std::printf ("  %6.0f Hz: first at the rate %7.1f ms (%.1f), cached rate: new instance (median of 5) %6.1f ms (%.1f), "
                      "same instance after playing %6.1f ms (%.1f)\n", row.rate, row.first * 1e3, row.firstCpu * 1e3, row.cachedNew * 1e3,
                      row.cachedNewCpu * 1e3, row.cachedSame * 1e3, row.cachedSameCpu * 1e3);
 
