@@ -241,17 +241,22 @@ KESTRION_FORWARD (unsigned, sleep, (unsigned s), (s))
 KESTRION_FORWARD_NOEXCEPT (int, sched_yield, (), ())
 
 // Files, streams and other system calls
+
+// The open family's mode argument is passed only when the flags create a file.
+#define KESTRION_OPEN_MODE(flags, mode)                                   \
+    mode_t mode = 0;                                                      \
+    if (((flags) & O_CREAT) != 0 || ((flags) & O_TMPFILE) == O_TMPFILE)   \
+    {                                                                     \
+        va_list args;                                                     \
+        va_start (args, flags);                                           \
+        mode = (mode_t) va_arg (args, int);                               \
+        va_end (args);                                                    \
+    }
+
 int open (const char* path, int flags, ...)
 {
     audio::record ("open");
-    mode_t mode = 0;
-    if ((flags & O_CREAT) != 0 || (flags & O_TMPFILE) == O_TMPFILE)
-    {
-        va_list args;
-        va_start (args, flags);
-        mode = (mode_t) va_arg (args, int);
-        va_end (args);
-    }
+    KESTRION_OPEN_MODE (flags, mode);
     static std::atomic<void*> cached { nullptr };
     const auto real = audio::next<int (*) (const char*, int, ...)> (cached, "open");
     return real (path, flags, mode);
@@ -260,14 +265,7 @@ int open (const char* path, int flags, ...)
 int open64 (const char* path, int flags, ...)
 {
     audio::record ("open64");
-    mode_t mode = 0;
-    if ((flags & O_CREAT) != 0 || (flags & O_TMPFILE) == O_TMPFILE)
-    {
-        va_list args;
-        va_start (args, flags);
-        mode = (mode_t) va_arg (args, int);
-        va_end (args);
-    }
+    KESTRION_OPEN_MODE (flags, mode);
     static std::atomic<void*> cached { nullptr };
     const auto real = audio::next<int (*) (const char*, int, ...)> (cached, "open64");
     return real (path, flags, mode);
@@ -276,14 +274,7 @@ int open64 (const char* path, int flags, ...)
 int openat (int directory, const char* path, int flags, ...)
 {
     audio::record ("openat");
-    mode_t mode = 0;
-    if ((flags & O_CREAT) != 0 || (flags & O_TMPFILE) == O_TMPFILE)
-    {
-        va_list args;
-        va_start (args, flags);
-        mode = (mode_t) va_arg (args, int);
-        va_end (args);
-    }
+    KESTRION_OPEN_MODE (flags, mode);
     static std::atomic<void*> cached { nullptr };
     const auto real = audio::next<int (*) (int, const char*, int, ...)> (cached, "openat");
     return real (directory, path, flags, mode);

@@ -1,4 +1,5 @@
 #include "GuardReport.h"
+#include "common/MovingPlayHead.h"
 
 #include "HostedPluginTest.h"
 
@@ -7,23 +8,6 @@
 
 namespace kstn::host
 {
-namespace
-{
-struct MovingPlayHead : juce::AudioPlayHead
-{
-    std::atomic<juce::int64> position { 0 };
-    juce::Optional<PositionInfo> getPosition() const override
-    {
-        PositionInfo info;
-        info.setBpm (131.0);
-        info.setTimeInSamples (position.load());
-        info.setPpqPosition ((double) position.load() / 48000.0 * 131.0 / 60.0);
-        info.setIsPlaying (true);
-        return info;
-    }
-};
-}
-
 // The built plug-in as a DAW's audio thread drives it, with automation, MIDI controllers and a moving
 // transport. Every call the plug-in binary makes to the C library from inside its process callback is
 // seen: any from the product's code fails, and so does any from the framework inside the binary that
@@ -33,7 +17,7 @@ class HostedAudioThreadGuard : public HostedPluginTest {};
 TEST_P (HostedAudioThreadGuard, ProcessCallbackNeverBlocks)
 {
     auto& instance = processor();
-    MovingPlayHead head;
+    testkit::MovingPlayHead head { 131.0 };
     instance.setPlayHead (&head);
     const auto parameters = plugin->productParameters();
     const auto bundle = builtBundle (GetParam()).getFullPathName().toStdString();

@@ -1,4 +1,6 @@
 #include "GuardReport.h"
+#include "common/MovingPlayHead.h"
+#include "common/ProcessorKit.h"
 
 #include "core/PluginProcessor.h"
 
@@ -13,19 +15,6 @@
 
 namespace
 {
-struct MovingPlayHead : juce::AudioPlayHead
-{
-    std::atomic<juce::int64> position { 0 };
-    juce::Optional<PositionInfo> getPosition() const override
-    {
-        PositionInfo info;
-        info.setBpm (97.0);
-        info.setPpqPosition ((double) position.load() / 48000.0 * 97.0 / 60.0);
-        info.setIsPlaying (true);
-        return info;
-    }
-};
-
 void keep (void* p)
 {
     asm volatile ("" : : "g"(p) : "memory");
@@ -74,17 +63,12 @@ TEST (AudioThreadGuard, SeesAllocationLocksAndSleepsOnlyInsideTheSection)
 TEST (AudioThreadGuard, ProcessorNeverBlocksTheAudioThread)
 {
     KSTNProcessor processor;
-    MovingPlayHead head;
+    testkit::MovingPlayHead head { 97.0 };
     processor.setPlayHead (&head);
 
     // A learned controller, so that MIDI takes the queueing path.
+    testkit::learnController (processor, 3, 74, 100, "size");
     auto& learn = processor.getMidiLearn();
-    learn.startLearn();
-    juce::MidiBuffer cc;
-    cc.addEvent (juce::MidiMessage::controllerEvent (3, 74, 100), 0);
-    learn.processMidi (cc);
-    learn.timerCallback();
-    learn.completeLearn ("size");
     ASSERT_EQ (learn.getMappings().size(), 1u);
 
     for (const int block : { 1, 64, 480, 512, 1024 })

@@ -1,6 +1,8 @@
 #include "core/Parameters.h"
 #include "core/PluginProcessor.h"
 
+#include "common/ProcessorKit.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -8,26 +10,7 @@
 namespace
 {
     using Slot = KSTNProcessor::Slot;
-
-    float real (KSTNProcessor& p, const char* id)
-    {
-        return p.getParameterTree().getRawParameterValue (id)->load();
-    }
-
-    void edit (KSTNProcessor& p, const char* id, float realValue)
-    {
-        auto& parameter = *p.getParameterTree().getParameter (id);
-        parameter.beginChangeGesture();
-        parameter.setValueNotifyingHost (parameter.convertTo0to1 (realValue));
-        parameter.endChangeGesture();
-    }
-
-    juce::MemoryBlock chunkOf (KSTNProcessor& p)
-    {
-        juce::MemoryBlock chunk;
-        p.getStateInformation (chunk);
-        return chunk;
-    }
+    using namespace testkit;
 
     std::unique_ptr<juce::XmlElement> xmlOf (KSTNProcessor& p)
     {
@@ -187,13 +170,7 @@ TEST (CompareState, RoundTripRestoresEverything)
     source.setCurrentProgram (4);
     edit (source, "tape", 1.0f);
     edit (source, "bypass", 1.0f);
-    auto& midi = source.getMidiLearn();
-    midi.startLearn();
-    juce::MidiBuffer controller;
-    controller.addEvent (juce::MidiMessage::controllerEvent (2, 11, 5), 0);
-    midi.processMidi (controller);
-    midi.timerCallback();
-    midi.completeLearn ("babble");
+    learnController (source, 2, 11, 5, "babble");
 
     KSTNProcessor target;
     const auto chunk = chunkOf (source);

@@ -1,5 +1,7 @@
 #include "core/PluginProcessor.h"
 
+#include "common/ProcessorKit.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -29,10 +31,7 @@ namespace
 {
     using State = MidiLearnManager::State;
 
-    float real (KSTNProcessor& p, const char* id)
-    {
-        return p.getParameterTree().getRawParameterValue (id)->load();
-    }
+    using testkit::real;
 
     juce::MidiBuffer controllers (std::initializer_list<std::array<int, 3>> messages) // channel, cc, value
     {

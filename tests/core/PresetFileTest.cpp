@@ -2,29 +2,13 @@
 #include "core/PluginProcessor.h"
 #include "presets/PresetFile.h"
 
+#include "common/ProcessorKit.h"
+
 #include <gtest/gtest.h>
 
 namespace
 {
-    float real (KSTNProcessor& p, const char* id)
-    {
-        return p.getParameterTree().getRawParameterValue (id)->load();
-    }
-
-    void edit (KSTNProcessor& p, const char* id, float realValue)
-    {
-        auto& parameter = *p.getParameterTree().getParameter (id);
-        parameter.beginChangeGesture();
-        parameter.setValueNotifyingHost (parameter.convertTo0to1 (realValue));
-        parameter.endChangeGesture();
-    }
-
-    juce::MemoryBlock chunkOf (KSTNProcessor& p)
-    {
-        juce::MemoryBlock chunk;
-        p.getStateInformation (chunk);
-        return chunk;
-    }
+    using namespace testkit;
 
     const juce::String header = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
 

@@ -1,6 +1,8 @@
 #include "core/PluginProcessor.h"
 #include "presets/Presets.h"
 
+#include "common/ProcessorKit.h"
+
 #include <gtest/gtest.h>
 
 namespace
@@ -12,11 +14,7 @@ struct HostSpy : juce::AudioProcessorListener
     void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
 };
 
-float real (KSTNProcessor& p, const char* id)
-{
-    auto* parameter = p.getParameterTree().getParameter (id);
-    return parameter->convertFrom0to1 (parameter->getValue());
-}
+using testkit::real;
 
 void set (KSTNProcessor& p, const char* id, float value)
 {

@@ -1,22 +1,14 @@
 #include "core/PluginProcessor.h"
 
-#include "../voice/VoiceTestSignals.h"
+#include "common/ProcessorKit.h"
+#include "voice/VoiceTestSignals.h"
 
 #include <gtest/gtest.h>
 
 namespace
 {
-void setReal (KSTNProcessor& p, const char* id, float value)
-{
-    auto* parameter = p.getParameterTree().getParameter (id);
-    parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
-}
-
-float real (KSTNProcessor& p, const char* id)
-{
-    auto* parameter = p.getParameterTree().getParameter (id);
-    return parameter->convertFrom0to1 (parameter->getValue());
-}
+using testkit::real;
+using testkit::setReal;
 
 TEST (Processor, IdentityAndParameterOrder)
 {

@@ -1,5 +1,7 @@
 #include "core/PluginProcessor.h"
 
+#include "common/ProcessorKit.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -12,19 +14,8 @@ namespace
         return *p.getParameterTree().getParameter (id);
     }
 
-    float real (KSTNProcessor& p, const char* id)
-    {
-        return p.getParameterTree().getRawParameterValue (id)->load();
-    }
-
-    // A knob drag: one gesture around the change, as the editor's attachments make it.
-    void edit (KSTNProcessor& p, const char* id, float realValue)
-    {
-        auto& parameter = param (p, id);
-        parameter.beginChangeGesture();
-        parameter.setValueNotifyingHost (parameter.convertTo0to1 (realValue));
-        parameter.endChangeGesture();
-    }
+    using testkit::edit;
+    using testkit::real;
 
     void click (KSTNProcessor& p, const char* id)
     {

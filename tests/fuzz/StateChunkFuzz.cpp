@@ -1,15 +1,9 @@
 // Fuzz target: a host hands the plug-in an arbitrary session chunk.
 #include "ProcessorInvariants.h"
 
-namespace
-{
-    juce::MemoryBlock chunkOf (KSTNProcessor& p)
-    {
-        juce::MemoryBlock chunk;
-        p.getStateInformation (chunk);
-        return chunk;
-    }
-}
+#include "common/ProcessorKit.h"
+
+using testkit::chunkOf;
 
 extern "C" int LLVMFuzzerInitialize (int*, char***)
 {
@@ -71,13 +65,7 @@ std::vector<FuzzInput> fuzzSeeds()
     full.setUserPresetName ("Seed");
     full.selectCompareSlot (KSTNProcessor::Slot::B);
     full.setCurrentProgram (9);
-    auto& midi = full.getMidiLearn();
-    midi.startLearn();
-    juce::MidiBuffer cc;
-    cc.addEvent (juce::MidiMessage::controllerEvent (3, 74, 1), 0);
-    midi.processMidi (cc);
-    midi.timerCallback();
-    midi.completeLearn ("size");
+    testkit::learnController (full, 3, 74, 1, "size");
     add (full);
     return seeds;
 }

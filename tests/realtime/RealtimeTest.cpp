@@ -1,4 +1,5 @@
 #include "AllocationCounter.h"
+#include "common/MovingPlayHead.h"
 
 #include "core/PluginProcessor.h"
 
@@ -6,19 +7,6 @@
 
 namespace
 {
-struct MovingPlayHead : juce::AudioPlayHead
-{
-    juce::int64 position = 0;
-    juce::Optional<PositionInfo> getPosition() const override
-    {
-        PositionInfo info;
-        info.setBpm (128.0);
-        info.setPpqPosition ((double) position / 48000.0 * 128.0 / 60.0);
-        info.setIsPlaying (true);
-        return info;
-    }
-};
-
 TEST (RealtimeSafety, TheCounterSeesAllocations)
 {
     allocation::ScopedCount count;
@@ -34,7 +22,7 @@ TEST (RealtimeSafety, TheCounterSeesAllocations)
 TEST (RealtimeSafety, ProcessBlockNeverAllocates)
 {
     KSTNProcessor processor;
-    MovingPlayHead head;
+    testkit::MovingPlayHead head { 128.0 };
     processor.setPlayHead (&head);
 
     juce::Random random (7);
