@@ -24,6 +24,8 @@ packages=(
     libgtest-dev libgmock-dev lilv-utils lv2-dev sordi sox espeak-ng
     # applies the build's fixes to its copies of the framework's plug-in wrappers
     patch
+    # scripts/check-format.sh
+    clang-format
     # the open-source pitch-shifter plug-ins that kestrion-bench measures side by side
     rubberband-lv2 rubberband-ladspa
 )
