@@ -28,19 +28,16 @@ juce_add_plugin(KestrionEffect
 include(${CMAKE_SOURCE_DIR}/cmake/PatchJuceWrappers.cmake)
 include(${CMAKE_SOURCE_DIR}/cmake/PluginExports.cmake)
 
-file(GLOB KESTRION_PRODUCT_SOURCES CONFIGURE_DEPENDS
-    ${CMAKE_SOURCE_DIR}/source/core/*.cpp
-    ${CMAKE_SOURCE_DIR}/source/engine/*.cpp
-    ${CMAKE_SOURCE_DIR}/source/presets/*.cpp
-    ${CMAKE_SOURCE_DIR}/source/midi/*.cpp
-    ${CMAKE_SOURCE_DIR}/source/editor/*.cpp)
-set(KESTRION_UPDATE_SOURCES "")
-if(EXISTS ${CMAKE_SOURCE_DIR}/source/update/CMakeLists.txt)
-    add_subdirectory(${CMAKE_SOURCE_DIR}/source/update)
-endif()
-list(APPEND KESTRION_PRODUCT_SOURCES ${KESTRION_UPDATE_SOURCES})
-target_sources(KestrionEffect PRIVATE ${KESTRION_PRODUCT_SOURCES})
-kestrion_own_sources(${KESTRION_PRODUCT_SOURCES})
+# Adds product sources, named relative to the calling folder, to the product library with our warnings.
+function(kestrion_product_sources)
+    set(files "")
+    foreach(file IN LISTS ARGN)
+        list(APPEND files "${CMAKE_CURRENT_SOURCE_DIR}/${file}")
+    endforeach()
+    target_sources(KestrionEffect PRIVATE ${files})
+    set_source_files_properties(${files} TARGET_DIRECTORY KestrionEffect
+        PROPERTIES COMPILE_OPTIONS "${KESTRION_WARNING_FLAGS}")
+endfunction()
 
 target_include_directories(KestrionEffect PUBLIC ${CMAKE_SOURCE_DIR}/source)
 
@@ -57,7 +54,7 @@ target_compile_definitions(KestrionEffect
         JUCE_USE_MP3AUDIOFORMAT=0
         JUCE_USE_LAME_AUDIO_FORMAT=0
         JUCE_USE_WINDOWS_MEDIA_FORMAT=0
-        JUCE_MODAL_LOOPS_PERMITTED=1
+        JUCE_MODAL_LOOPS_PERMITTED=0
         JUCE_SILENCE_XCODE_15_LINKER_WARNING=1)
 
 target_link_libraries(KestrionEffect
@@ -72,6 +69,17 @@ target_link_libraries(KestrionEffect
         PkgConfig::CURL
         PkgConfig::KESTRION_SYSTEM_LIBS
         juce::juce_recommended_config_flags)
+
+# Test builds may instrument the product library itself; the test folders only read the choice.
+if(KESTRION_TEST_INSTRUMENTATION STREQUAL "fuzzer")
+    if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+        message(FATAL_ERROR "KESTRION_TEST_INSTRUMENTATION=fuzzer needs clang: configure with -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_C_COMPILER=clang")
+    endif()
+    # Coverage feedback needs the code under test instrumented, not only the entry points.
+    target_compile_options(KestrionEffect PRIVATE -fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer)
+elseif(NOT KESTRION_TEST_INSTRUMENTATION STREQUAL "")
+    message(FATAL_ERROR "KESTRION_TEST_INSTRUMENTATION is \"${KESTRION_TEST_INSTRUMENTATION}\"; it takes \"fuzzer\" or nothing")
+endif()
 
 # Gives a tool, test or benchmark the product library with JUCE's headers and settings, without
 # compiling JUCE's module sources into it again.

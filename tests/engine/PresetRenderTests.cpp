@@ -1,4 +1,4 @@
-#include "DemoVoice.h"
+#include "KestrionResources.h"
 #include "core/PluginProcessor.h"
 #include "presets/Presets.h"
 
@@ -14,7 +14,7 @@ juce::AudioBuffer<float> demoVoice (double rate)
 {
     juce::WavAudioFormat wav;
     std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (
-        new juce::MemoryInputStream (DemoVoice::demovoice_wav, DemoVoice::demovoice_wavSize, false), true));
+        new juce::MemoryInputStream (KestrionResources::demovoice_wav, KestrionResources::demovoice_wavSize, false), true));
     const int offset = (int) (0.5 * reader->sampleRate), length = (int) (1.5 * reader->sampleRate);
     juce::AudioBuffer<float> source (1, length + 64);
     source.clear();

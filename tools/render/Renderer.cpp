@@ -1,6 +1,6 @@
 #include "Renderer.h"
 
-#include "DemoVoice.h"
+#include "KestrionResources.h"
 #include "core/Parameters.h"
 #include "core/PluginProcessor.h"
 #include "core/SafeXml.h"
@@ -180,7 +180,7 @@ std::variant<Audio, juce::String> loadInput (const juce::File& file)
     std::unique_ptr<juce::AudioFormatReader> reader;
     if (file == juce::File())
         reader.reset (formats.createReaderFor (std::make_unique<juce::MemoryInputStream> (
-            DemoVoice::demovoice_wav, DemoVoice::demovoice_wavSize, false)));
+            KestrionResources::demovoice_wav, KestrionResources::demovoice_wavSize, false)));
     else if (! file.existsAsFile())
         return juce::String ("The input file " + file.getFullPathName() + " does not exist.");
     else
