@@ -85,7 +85,8 @@ public:
     void setUserPresetName (const juce::String& name) { userPresetName = name; }
 
     juce::AudioProcessorValueTreeState& getParameterTree() noexcept { return parameterTree; }
-    kstn::KestrionEngine& getEngine() noexcept { return engine; }
+    // The peak levels the audio thread publishes; any thread may take them.
+    kstn::Meters& getMeters() noexcept { return meters; }
     kstn::UndoHistory& getHistory() noexcept { return history; }
     MidiLearnManager& getMidiLearn() noexcept { return midiLearn; }
 
@@ -95,9 +96,9 @@ private:
 
     juce::String userPresetName;
     juce::AudioProcessorValueTreeState parameterTree;
-    kstn::KestrionEngine engine;
+    kstn::Meters meters;
+    kstn::KestrionEngine engine { meters };
     double sampleRate = 48000.0;
-    int blockSize = 512;
     // Read when a host saves its session, which it may do from any thread.
     std::atomic<int> currentProgram { 0 };
     kstn::UndoHistory history;

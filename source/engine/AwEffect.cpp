@@ -1,5 +1,6 @@
 #include "engine/AwEffect.h"
 
+#include "core/Identity.h"
 #include "effects/EffectHost.h"
 
 #include <cmath>
@@ -16,7 +17,7 @@ AwEffect::AwEffect (std::string algorithmName, std::string slotName)
 void AwEffect::prepare (double sampleRate)
 {
     effect.reset();
-    effect = brindlewick::hostfx::create (algorithm, { "Kestrion", slot });
+    effect = brindlewick::hostfx::create (algorithm, { kstn::identity::productTag, slot });
     if (effect == nullptr)
         return;
 

@@ -1,5 +1,6 @@
 #include "presets/PresetFile.h"
 
+#include "core/Identity.h"
 #include "core/PluginProcessor.h"
 #include "core/SafeXml.h"
 
@@ -7,8 +8,8 @@
 
 namespace
 {
-    const juce::String productTag { "Kestrion" };
-    const juce::String productName { "Vantrel Kestrion Effect" };
+    const juce::String productTag { kstn::identity::productTag };
+    const juce::String productName { kstn::identity::productName };
 
     std::filesystem::path pathOf (const juce::File& f)
     {
@@ -58,8 +59,8 @@ namespace
 juce::File KSTNPresetFile::defaultFolder()
 {
     return juce::File::getSpecialLocation (juce::File::userDocumentsDirectory)
-        .getChildFile ("Brindlewick")
-        .getChildFile ("Kestrion")
+        .getChildFile (kstn::identity::makerName)
+        .getChildFile (kstn::identity::productTag)
         .getChildFile ("Presets");
 }
 

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <thread>
 #include <vector>
@@ -109,7 +110,7 @@ TEST (Concurrency, MetersTakenWhileProcessing)
 {
     KSTNProcessor processor;
     processor.prepareToPlay (48000.0, blockSize);
-    auto& engine = processor.getEngine();
+    auto& meters = processor.getMeters();
     juce::AudioBuffer<float> buffer (2, blockSize);
     juce::Random random (62);
     juce::MidiBuffer midi;
@@ -118,8 +119,10 @@ TEST (Concurrency, MetersTakenWhileProcessing)
     {
         AudioThread audio ([&] { fillNoise (buffer, random); processor.processBlock (buffer, midi); });
         for (int i = 0; i < 20000 || audio.blocks.load() < 20; ++i)
-            for (auto* peak : { &engine.inputPeakL, &engine.inputPeakR, &engine.outputPeakL, &engine.outputPeakR })
-                highest = std::max (highest, kstn::KestrionEngine::takePeak (*peak));
+        {
+            const auto levels = meters.take();
+            highest = std::max ({ highest, levels.inputL, levels.inputR, levels.outputL, levels.outputR });
+        }
     }
     EXPECT_GT (highest, 0.0f);
     EXPECT_LE (highest, 1.0f);
