@@ -17,7 +17,7 @@ FloorRunner::FloorRunner (double rate, int channels, int blockSize, double semit
     stretcher = std::make_unique<RubberBand::RubberBandStretcher> ((std::size_t) rate, (std::size_t) channels, options, 1.0, 1.0);
     stretcher->setMaxProcessSize ((std::size_t) blockSize);
     stretcher->setPitchScale (quantisedRatio (semitones));
-    stretcher->setFormantScale (formantScaleFor (semitones, 0, false));
+    stretcher->setFormantScale (formantScaleFor (semitones, kstn::CreatureType::small, false));
 
     inPointers.resize ((std::size_t) channels);
     for (auto& channel : out)

@@ -89,7 +89,7 @@ public:
         {
             const double st = shift.semitonesAt ((double) pos / rate);
             stretcher.setPitchScale (kstn::quantisedRatio (st));
-            stretcher.setFormantScale (kstn::formantScaleFor (st, 0, false));
+            stretcher.setFormantScale (kstn::formantScaleFor (st, kstn::CreatureType::small, false));
 
             const float* in[] = { signal.data() + pos, signal.data() + pos };
             stretcher.process (in, hostBlock, false);
@@ -120,7 +120,7 @@ public:
             {
                 const double st = shift.semitonesAt ((double) (pos + (std::size_t) offset) / rate);
                 voice.setPitchRatio (kstn::quantisedRatio (st));
-                voice.setFormantScale (kstn::formantScaleFor (st, 0, false));
+                voice.setFormantScale (kstn::formantScaleFor (st, kstn::CreatureType::small, false));
 
                 const float* in[] = { signal.data() + pos + offset, signal.data() + pos + offset };
                 float* out[] = { left.data() + offset, right.data() + offset };

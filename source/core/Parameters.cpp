@@ -1,6 +1,7 @@
 #include "core/Parameters.h"
 
 #include "engine/KestrionSettings.h"
+#include "engine/Voicing.h"
 
 #include <cmath>
 
@@ -145,25 +146,12 @@ juce::String sizeName (float size)
 
 juce::String carrierText (int type, float size)
 {
-    const double st = juce::jlimit (-5.0, 7.0, kstn::semitonesOf (size));
-    double hz = st <= 5.0 ? 80.0 + 2.0 * (st + 5.0) : 100.0 + 5.0 * (st - 5.0);
-    switch (type)
-    {
-        case 1: hz *= 80.0 / 82.0; break;
-        case 2: hz *= 200.0 / 90.0; break;
-        case 3: hz *= 65.0 / 94.0; break;
-        default: break;
-    }
-    hz = std::max (hz, 65.0);
+    const double hz = kstn::voicing::carrierHz (static_cast<kstn::CreatureType> (type), size);
     return juce::String (static_cast<int> (std::nearbyint (hz))) + " HZ RING";
 }
 
 juce::String spaceText (int type, float space)
 {
-    const double s = juce::jlimit (0.0, 1.0, static_cast<double> (space));
-    double seconds = s <= 0.35 ? 0.8 + 0.2 * (s / 0.35) : 1.0 + 0.2 * ((s - 0.35) / 0.65);
-    if (type == 3)
-        seconds *= 2.0;
-    return oneDecimal (seconds) + " S";
+    return oneDecimal (kstn::voicing::spaceSeconds (static_cast<kstn::CreatureType> (type), space)) + " S";
 }
 }

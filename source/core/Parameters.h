@@ -33,6 +33,7 @@ namespace KSTNParams
 
     juce::String sizeText (float size);
     juce::String sizeName (float size);
+    // `type` as readSettings gives it, 0 ... 3; the texts come from the formulas the sound uses.
     juce::String carrierText (int type, float size);
     juce::String spaceText (int type, float space);
 

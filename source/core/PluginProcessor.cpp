@@ -1,5 +1,6 @@
 #include "core/PluginProcessor.h"
 
+#include "core/Identity.h"
 #include "core/Parameters.h"
 #include "core/SafeXml.h"
 #include "presets/Presets.h"
@@ -106,7 +107,7 @@ KSTNProcessor::KSTNProcessor()
     : juce::AudioProcessor (BusesProperties()
                                 .withInput ("Input", juce::AudioChannelSet::stereo(), true)
                                 .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
-      parameterTree (*this, nullptr, "Kestrion", KSTNParams::createLayout()),
+      parameterTree (*this, nullptr, kstn::identity::productTag, KSTNParams::createLayout()),
       history (*this, 128),
       midiLearn (parameterTree)
 {
@@ -121,14 +122,13 @@ KSTNProcessor::~KSTNProcessor() = default;
 
 const juce::String KSTNProcessor::getName() const
 {
-    return "Vantrel Kestrion Effect";
+    return kstn::identity::productName;
 }
 
 void KSTNProcessor::prepareToPlay (double rate, int maximumBlockSize)
 {
     sampleRate = rate > 0.0 ? rate : 48000.0;
-    blockSize = std::max (maximumBlockSize, 1);
-    engine.prepare (sampleRate, blockSize, readSettings(), getMainBusNumOutputChannels());
+    engine.prepare (sampleRate, std::max (maximumBlockSize, 1), readSettings(), getMainBusNumOutputChannels());
     setLatencySamples (engine.getLatency());
 }
 

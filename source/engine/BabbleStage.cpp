@@ -1,6 +1,4 @@
-// BABBLE: the voice cut into pieces that play backwards, a sixteenth note (SYNC) or 125 ms long.
-
-#include "engine/KestrionEngine.h"
+#include "engine/BabbleStage.h"
 
 #include <cmath>
 
@@ -16,16 +14,19 @@ namespace
     }
 }
 
-void KestrionEngine::prepareBabble()
+void BabbleStage::prepare (double rate, int engineLatency)
 {
+    sampleRate = rate;
+    latency = engineLatency;
+
     // Room for two of the longest pieces (half a second) with their fades.
     const int history = static_cast<int> (std::ceil (0.5 * sampleRate) + std::ceil (0.008 * sampleRate)) + 1;
-    reverser.prepare (2, history, subBlock, 0);
-    babbleIn.setSize (2, subBlock);
-    babbleOut.setSize (2, subBlock);
+    reverser.prepare (2, history, subBlockSize, 0);
+    babbleIn.setSize (2, subBlockSize);
+    babbleOut.setSize (2, subBlockSize);
 }
 
-void KestrionEngine::resetBabble() noexcept
+void BabbleStage::reset() noexcept
 {
     reverser.clear();
     babbleIn.clear();
@@ -36,7 +37,17 @@ void KestrionEngine::resetBabble() noexcept
     locked = false;
 }
 
-void KestrionEngine::lockToSongGrid (double hostBpm, const Transport& transport) noexcept
+void BabbleStage::startAt (float amount)
+{
+    startSmoothed (babbleAmount, sampleRate, 0.030, amount);
+}
+
+void BabbleStage::setTarget (float amount) noexcept
+{
+    kstn::setTarget (babbleAmount, amount);
+}
+
+void BabbleStage::lockToSongGrid (double hostBpm, const Transport& transport) noexcept
 {
     // The song position of the audio being heard now, which left the host `latency` samples ago.
     // Song time runs at the host's own tempo, even where the piece length clamps it.
@@ -54,7 +65,8 @@ void KestrionEngine::lockToSongGrid (double hostBpm, const Transport& transport)
     locked = true;
 }
 
-void KestrionEngine::runBabble (int n, const KestrionSettings& settings, const Transport& transport) noexcept
+void BabbleStage::runBabble (float* workL, float* workR, int n, const KestrionSettings& settings,
+                             const Transport& transport) noexcept
 {
     const double hostBpm = transport.bpm > 0.0 ? transport.bpm : 120.0;
     const double bpm = juce::jlimit (30.0, 300.0, hostBpm);
@@ -70,8 +82,8 @@ void KestrionEngine::runBabble (int n, const KestrionSettings& settings, const T
 
     countdown = juce::jlimit (1, pieceLength, countdown);
 
-    babbleIn.copyFrom (0, 0, workL.data(), n);
-    babbleIn.copyFrom (1, 0, workR.data(), n);
+    babbleIn.copyFrom (0, 0, workL, n);
+    babbleIn.copyFrom (1, 0, workR, n);
     babbleOut.clear();
 
     // The recorder and the voices run whatever BABBLE is, so turning it up finds pieces playing.
@@ -98,26 +110,13 @@ void KestrionEngine::runBabble (int n, const KestrionSettings& settings, const T
     if (! babbleAmount.isSmoothing() && babbleAmount.getTargetValue() <= 0.0f)
         return;
 
-    constexpr float halfPi = juce::MathConstants<float>::halfPi;
     const float* reversedL = babbleOut.getReadPointer (0);
     const float* reversedR = babbleOut.getReadPointer (1);
     for (int k = 0; k < n; ++k)
     {
-        const auto i = (size_t) k;
-        const float v = juce::jlimit (0.0f, 1.0f, babbleAmount.getNextValue());
-        float reversedGain = 1.0f, forwardGain = 0.0f;
-        if (v <= 0.0f)
-        {
-            reversedGain = 0.0f;
-            forwardGain = 1.0f;
-        }
-        else if (v < 1.0f)
-        {
-            reversedGain = std::sin (v * halfPi);
-            forwardGain = std::cos (v * halfPi);
-        }
-        workL[i] = reversedL[k] * reversedGain + workL[i] * forwardGain;
-        workR[i] = reversedR[k] * reversedGain + workR[i] * forwardGain;
+        const auto gains = equalPowerGains (babbleAmount.getNextValue());
+        workL[k] = reversedL[k] * gains.in + workL[k] * gains.out;
+        workR[k] = reversedR[k] * gains.in + workR[k] * gains.out;
     }
 }
 }

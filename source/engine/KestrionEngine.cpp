@@ -18,24 +18,6 @@ namespace
         return db > -100.0f ? std::pow (10.0f, db * 0.05f) : 0.0f;
     }
 
-    // Leaves a target alone when the new one is the same number to within float precision, so a
-    // value that merely jitters in its last bit does not restart a ramp.
-    void setTarget (juce::SmoothedValue<float>& value, float target) noexcept
-    {
-        const float present = value.getTargetValue();
-        const float difference = std::abs (target - present);
-        if (difference <= std::numeric_limits<float>::min()
-            || difference <= std::numeric_limits<float>::epsilon() * std::max (std::abs (target), std::abs (present)))
-            return;
-        value.setTargetValue (target);
-    }
-
-    void startSmoothed (juce::SmoothedValue<float>& value, double rate, double seconds, float target) noexcept
-    {
-        value.reset (static_cast<int> (std::floor (seconds * rate)));
-        value.setCurrentAndTargetValue (target);
-    }
-
     float clampFinite (float value, float limit) noexcept
     {
         return std::isnan (value) ? 0.0f : juce::jlimit (-limit, limit, value);
@@ -47,18 +29,20 @@ namespace
     }
 }
 
-KestrionEngine::KestrionEngine()
+KestrionEngine::KestrionEngine() : KestrionEngine (unpublished) {}
+
+KestrionEngine::KestrionEngine (Meters& m) : meters (m)
 {
-    for (auto* v : { &workL, &workR, &dryInL, &dryInR, &gainedL, &gainedR, &levelGains, &fxL, &fxR, &sumL, &sumR, &revL, &revR })
+    for (auto* v : { &workL, &workR, &dryInL, &dryInR, &gainedL, &gainedR, &levelGains })
         v->assign (subBlock, 0.0f);
 }
 
 KestrionEngine::Targets KestrionEngine::targetsFor (const KestrionSettings& s) const noexcept
 {
-    const auto carrier = static_cast<float> (voicing::carrierHz (s.type, s.size));
+    const auto carrier = static_cast<float> (voicing::carrierHz (s.creature(), s.size));
     return { decibelsToGain (s.inputDb),
              decibelsToGain (s.outputDb),
-             decibelsToGain (voicing::trimDecibels (s.type, s.metal, s.space)),
+             decibelsToGain (voicing::trimDecibels (s.creature(), s.metal, s.space)),
              juce::jlimit (0.0f, 1.0f, s.mix),
              s.bypass ? 0.0f : 1.0f,
              static_cast<float> (std::round (padMax - shiftDelaySamples (semitonesOf (s.size)))),
@@ -66,7 +50,7 @@ KestrionEngine::Targets KestrionEngine::targetsFor (const KestrionSettings& s) c
              voicing::warbleWetFor (s.warble),
              12.0f * std::log2 (carrier / 440.0f) + 69.0f,
              juce::jlimit (0.0f, 1.0f, s.babble),
-             voicing::preDelaySamples (s.type, s.space, sampleRate),
+             voicing::preDelaySamples (s.creature(), s.space, sampleRate),
              s.space < 0.0f ? 0.0f : std::min (s.space, 1.0f) };
 }
 
@@ -75,10 +59,10 @@ double KestrionEngine::shiftDelaySamples (double semitones) const noexcept
     return interpolatePadDelay (pads, semitones);
 }
 
-void KestrionEngine::prepare (double rate, int maximumBlockSize, const KestrionSettings& settings, int layoutChannels)
+// The chain runs in sub-blocks of a fixed size, so the host's block size changes nothing here.
+void KestrionEngine::prepare (double rate, int, const KestrionSettings& settings, int layoutChannels)
 {
     sampleRate = rate > 0.0 ? rate : 48000.0;
-    maxBlock = std::max (maximumBlockSize, 1);
 
     voice.prepare (sampleRate, layoutChannels == 1 ? 1 : 2, false);
     pads = measurePadDelays (sampleRate);
@@ -114,11 +98,11 @@ void KestrionEngine::prepare (double rate, int maximumBlockSize, const KestrionS
     dcBlocker.setType (juce::dsp::FirstOrderTPTFilterType::highpass);
     dcBlocker.setCutoffFrequency (5.0f);
 
-    prepareWarbleMetal (stereo);
-    prepareBabble();
-    prepareSpace (stereo);
+    warbleMetal.prepare (stereo);
+    babble.prepare (sampleRate, latency);
+    space.prepare (stereo);
 
-    for (auto* v : { &workL, &workR, &dryInL, &dryInR, &gainedL, &gainedR, &levelGains, &fxL, &fxR, &sumL, &sumR, &revL, &revR })
+    for (auto* v : { &workL, &workR, &dryInL, &dryInR, &gainedL, &gainedR, &levelGains })
         v->assign (subBlock, 0.0f);
 
     // The voice was reset at the end of its prepare; resetting it again would only build and warm
@@ -126,12 +110,6 @@ void KestrionEngine::prepare (double rate, int maximumBlockSize, const KestrionS
     resetAllButVoice();
     startAt (settings);
     needsStart = true;
-}
-
-void KestrionEngine::reset()
-{
-    voice.reset();
-    resetAllButVoice();
 }
 
 void KestrionEngine::resetAllButVoice()
@@ -143,14 +121,13 @@ void KestrionEngine::resetAllButVoice()
     limiter.reset();
     dcBlocker.reset();
 
-    resetWarbleMetal();
-    resetBabble();
-    resetSpace();
+    warbleMetal.reset();
+    babble.reset();
+    space.reset();
 
     longMs = longWindow = shortMs = shortWindow = 0.0;
 
-    for (auto* peak : { &inputPeakL, &inputPeakR, &outputPeakL, &outputPeakR })
-        peak->store (0.0f);
+    meters.clear();
 
     needsStart = true;
 }
@@ -165,21 +142,9 @@ void KestrionEngine::startAt (const KestrionSettings& settings)
     startSmoothed (engaged, sampleRate, 0.020, t.engaged);
     startSmoothed (padDelay, sampleRate, 0.300, t.padDelay);
     startSmoothed (levelGain, sampleRate, 0.250, 1.0f);
-    startSmoothed (vibratoDepth, sampleRate, 0.050, t.vibratoDepth);
-    startSmoothed (warbleWet, sampleRate, 0.030, t.warbleWet);
-    startSmoothed (carrierNote, sampleRate, 0.050, t.carrierNote);
-    startSmoothed (babbleAmount, sampleRate, 0.030, t.babbleAmount);
-    startSmoothed (preDelay, sampleRate, 0.200, t.preDelay);
-    startSmoothed (spaceAmount, sampleRate, 0.050, t.spaceAmount);
-
-    // The reverb of the current TYPE starts fully in and the other out; the ring starts at METAL
-    // without a fade.
-    const bool deep = std::clamp (settings.type, 0, 3) == deepSpace;
-    roomWeight = deep ? 0.0f : 1.0f;
-    deepWeight = deep ? 1.0f : 0.0f;
-    roomTail = deepTail = 0;
-    metalMixer.setWetMixProportion (juce::jlimit (0.0f, 1.0f, settings.metal));
-    metalMixer.reset();
+    warbleMetal.startAt ({ t.vibratoDepth, t.warbleWet, t.carrierNote }, settings.metal);
+    babble.startAt (t.babbleAmount);
+    space.startAt (t.preDelay, t.spaceAmount, settings.creature() == CreatureType::deepSpace);
 
     voice.setPitchRatio (quantisedRatio (semitonesOf (settings.size)));
 }
@@ -205,12 +170,9 @@ void KestrionEngine::process (juce::AudioBuffer<float>& buffer, const KestrionSe
     setTarget (mixAmount, t.mix);
     setTarget (engaged, t.engaged);
     setTarget (padDelay, t.padDelay);
-    setTarget (vibratoDepth, t.vibratoDepth);
-    setTarget (warbleWet, t.warbleWet);
-    setTarget (carrierNote, t.carrierNote);
-    setTarget (babbleAmount, t.babbleAmount);
-    setTarget (preDelay, t.preDelay);
-    setTarget (spaceAmount, t.spaceAmount);
+    warbleMetal.setTargets ({ t.vibratoDepth, t.warbleWet, t.carrierNote });
+    babble.setTarget (t.babbleAmount);
+    space.setTargets (t.preDelay, t.spaceAmount);
 
     auto* const* channels = buffer.getArrayOfWritePointers();
     for (int start = 0; start < numSamples; start += subBlock)
@@ -242,8 +204,7 @@ void KestrionEngine::runBlock (float* const* channels, int numChannels, int n,
         peakL = std::max (peakL, std::abs (dryInL[(size_t) k]));
         peakR = std::max (peakR, std::abs (dryInR[(size_t) k]));
     }
-    raisePeak (inputPeakL, peakL);
-    raisePeak (inputPeakR, peakR);
+    meters.raiseInput (peakL, peakR);
 
     for (int k = 0; k < n; ++k)
     {
@@ -270,10 +231,10 @@ void KestrionEngine::runBlock (float* const* channels, int numChannels, int n,
         workR[i] *= g;
     }
 
-    runWarble (n);
-    runMetal (n, settings);
-    runBabble (n, settings, transport);
-    runSpace (n, settings);
+    warbleMetal.runWarble (workL.data(), workR.data(), n);
+    warbleMetal.runMetal (workL.data(), workR.data(), n, settings.metal);
+    babble.runBabble (workL.data(), workR.data(), n, settings, transport);
+    space.runSpace (workL.data(), workR.data(), n, settings);
 
     for (int k = 0; k < n; ++k)
     {
@@ -336,24 +297,13 @@ void KestrionEngine::conditionOutput (int n) noexcept
 
 void KestrionEngine::mixAndBypass (float* const* channels, int numChannels, int n) noexcept
 {
-    constexpr float halfPi = juce::MathConstants<float>::halfPi;
     float peakL = 0.0f, peakR = 0.0f;
 
     for (int k = 0; k < n; ++k)
     {
         const auto i = (size_t) k;
-        const float o = juce::jlimit (0.0f, 1.0f, mixAmount.getNextValue());
-        float wet = 1.0f, dry = 0.0f;
-        if (o <= 0.0f)
-        {
-            wet = 0.0f;
-            dry = 1.0f;
-        }
-        else if (o < 1.0f)
-        {
-            wet = std::sin (o * halfPi);
-            dry = std::cos (o * halfPi);
-        }
+        const auto mix = equalPowerGains (mixAmount.getNextValue());
+        const float wet = mix.in, dry = mix.out;
 
         const float s = outputGain.getNextValue();
         const float u = engaged.getNextValue();
@@ -390,23 +340,14 @@ void KestrionEngine::mixAndBypass (float* const* channels, int numChannels, int 
         peakR = std::max (peakR, std::abs (outR));
     }
 
-    raisePeak (outputPeakL, peakL);
-    raisePeak (outputPeakR, peakR);
-}
-
-void KestrionEngine::raisePeak (std::atomic<float>& peak, float value) noexcept
-{
-    // A plain running maximum: the editor swaps the value with 0, and a peak that lands between the
-    // two is at worst shown one take late.
-    if (value > peak.load (std::memory_order_relaxed))
-        peak.store (value, std::memory_order_relaxed);
+    meters.raiseOutput (peakL, peakR);
 }
 
 void KestrionEngine::runVoice (int n, const KestrionSettings& settings) noexcept
 {
     const double semitones = semitonesOf (settings.size);
     voice.setPitchRatio (quantisedRatio (semitones));
-    voice.setFormantScale (formantScaleFor (semitones, settings.type, settings.tape));
+    voice.setFormantScale (formantScaleFor (semitones, settings.creature(), settings.tape));
 
     if (voice.getChannels() == 1)
     {
@@ -424,14 +365,6 @@ void KestrionEngine::runVoice (int n, const KestrionSettings& settings) noexcept
 
 void KestrionEngine::runPad (int n) noexcept
 {
-    for (int k = 0; k < n; ++k)
-    {
-        const auto i = (size_t) k;
-        const float d = padDelay.getNextValue();
-        padLine.pushSample (0, workL[i]);
-        padLine.pushSample (1, workR[i]);
-        workL[i] = padLine.popSample (0, d);
-        workR[i] = padLine.popSample (1, d);
-    }
+    delayThrough (padLine, padDelay, workL.data(), workR.data(), workL.data(), workR.data(), n);
 }
 }

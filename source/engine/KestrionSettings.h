@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/CreatureType.h"
+
 namespace kstn
 {
 // One block's snapshot of every parameter, in the parameters' own units.
@@ -17,6 +19,9 @@ struct KestrionSettings
     float inputDb = 0.0f;
     float outputDb = 0.0f;
     bool bypass = false;
+
+    // TYPE as a creature kind; readSettings keeps `type` within 0 ... 3.
+    CreatureType creature() const noexcept { return static_cast<CreatureType> (type); }
 };
 
 // The host transport for one block.
@@ -34,12 +39,4 @@ inline double semitonesOf (double size) noexcept
     const double s = size < -1.0 ? -1.0 : (size > 1.0 ? 1.0 : size);
     return s >= 0.0 ? s * 7.0 : s * 5.0;
 }
-
-enum CreatureType
-{
-    small = 0,
-    giant = 1,
-    synthetic = 2,
-    deepSpace = 3
-};
 }

@@ -1,7 +1,6 @@
-// SPACE: the voice pre-delayed into a short room or, for DEEP SPACE, a long deep-space reverb.
+#include "engine/SpaceStage.h"
 
-#include "engine/KestrionEngine.h"
-
+#include "engine/HostedParameters.h"
 #include "engine/Voicing.h"
 
 #include <algorithm>
@@ -9,43 +8,70 @@
 
 namespace kstn
 {
-void KestrionEngine::prepareSpace (const juce::dsp::ProcessSpec& spec)
+SpaceStage::SpaceStage()
 {
+    for (auto* v : { &fxL, &fxR, &sumL, &sumR, &revL, &revR })
+        v->assign (subBlockSize, 0.0f);
+}
+
+void SpaceStage::prepare (const juce::dsp::ProcessSpec& spec)
+{
+    sampleRate = spec.sampleRate;
+
     preDelayLine.setMaximumDelayInSamples (static_cast<int> (std::ceil (0.2 * sampleRate)) + 8);
     preDelayLine.prepare (spec);
 
     weightStep = static_cast<float> (1.0 / (0.05 * sampleRate));
     tailLength = static_cast<int> (std::ceil (6.0 * sampleRate));
+
+    for (auto* v : { &fxL, &fxR, &sumL, &sumR, &revL, &revR })
+        v->assign (subBlockSize, 0.0f);
 }
 
-void KestrionEngine::resetSpace()
+void SpaceStage::reset()
 {
     preDelayLine.reset();
 
     roomFx.prepare (sampleRate);
     deepFx.prepare (sampleRate);
     // Both reverbs run fully wet; the stage does its own dry/wet. Their decay is set per block.
-    roomFx.set (0, 0.2f);  // RoomSize
-    roomFx.set (2, 0.25f); // Damping
-    roomFx.set (3, 1.0f);  // Mix
-    deepFx.set (1, 0.5f);  // Resample
-    deepFx.set (2, 0.25f); // Filter
-    deepFx.set (3, 0.5f);  // Early
-    deepFx.set (4, 0.0f);  // Position
-    deepFx.set (5, 1.0f);  // Dry/Wet
+    roomFx.set (hosted::room::roomSize, 0.2f);
+    roomFx.set (hosted::room::damping, 0.25f);
+    roomFx.set (hosted::room::mix, 1.0f);
+    deepFx.set (hosted::deep::resample, 0.5f);
+    deepFx.set (hosted::deep::filter, 0.25f);
+    deepFx.set (hosted::deep::early, 0.5f);
+    deepFx.set (hosted::deep::position, 0.0f);
+    deepFx.set (hosted::deep::dryWet, 1.0f);
 
     roomWeight = deepWeight = 0.0f;
     roomTail = deepTail = 0;
 }
 
-void KestrionEngine::feedSilence (AwEffect& reverb, int n) noexcept
+void SpaceStage::startAt (float preDelaySamples, float amount, bool deep)
+{
+    startSmoothed (preDelay, sampleRate, 0.200, preDelaySamples);
+    startSmoothed (spaceAmount, sampleRate, 0.050, amount);
+
+    roomWeight = deep ? 0.0f : 1.0f;
+    deepWeight = deep ? 1.0f : 0.0f;
+    roomTail = deepTail = 0;
+}
+
+void SpaceStage::setTargets (float preDelaySamples, float amount) noexcept
+{
+    setTarget (preDelay, preDelaySamples);
+    setTarget (spaceAmount, amount);
+}
+
+void SpaceStage::feedSilence (AwEffect& reverb, int n) noexcept
 {
     std::fill_n (revL.begin(), n, 0.0f);
     std::fill_n (revR.begin(), n, 0.0f);
     reverb.process (revL.data(), revR.data(), n);
 }
 
-void KestrionEngine::runSpace (int n, const KestrionSettings& settings) noexcept
+void SpaceStage::runSpace (float* workL, float* workR, int n, const KestrionSettings& settings) noexcept
 {
     if (! spaceAmount.isSmoothing() && spaceAmount.getTargetValue() <= 0.0f)
     {
@@ -55,8 +81,8 @@ void KestrionEngine::runSpace (int n, const KestrionSettings& settings) noexcept
         preDelay.skip (n);
         for (int k = 0; k < n; ++k)
         {
-            preDelayLine.pushSample (0, workL[(size_t) k]);
-            preDelayLine.pushSample (1, workR[(size_t) k]);
+            preDelayLine.pushSample (0, workL[k]);
+            preDelayLine.pushSample (1, workR[k]);
             preDelayLine.popSample (0, 0.0f);
             preDelayLine.popSample (1, 0.0f);
         }
@@ -76,15 +102,7 @@ void KestrionEngine::runSpace (int n, const KestrionSettings& settings) noexcept
         return;
     }
 
-    for (int k = 0; k < n; ++k)
-    {
-        const auto i = (size_t) k;
-        const float d = preDelay.getNextValue();
-        preDelayLine.pushSample (0, workL[i]);
-        preDelayLine.pushSample (1, workR[i]);
-        fxL[i] = preDelayLine.popSample (0, d);
-        fxR[i] = preDelayLine.popSample (1, d);
-    }
+    delayThrough (preDelayLine, preDelay, workL, workR, fxL.data(), fxR.data(), n);
 
     std::fill_n (sumL.begin(), n, 0.0f);
     std::fill_n (sumR.begin(), n, 0.0f);
@@ -95,18 +113,17 @@ void KestrionEngine::runSpace (int n, const KestrionSettings& settings) noexcept
     {
         const auto i = (size_t) k;
         const float a = spaceAmount.getNextValue();
-        workL[i] = sumL[i] * a + workL[i] * (1.0f - a);
-        workR[i] = sumR[i] * a + workR[i] * (1.0f - a);
+        workL[k] = sumL[i] * a + workL[k] * (1.0f - a);
+        workR[k] = sumR[i] * a + workR[k] * (1.0f - a);
     }
 }
 
-void KestrionEngine::runRoom (int reverb, int n, const KestrionSettings& settings) noexcept
+void SpaceStage::runRoom (int reverb, int n, const KestrionSettings& settings) noexcept
 {
     auto& fx = reverb == 0 ? roomFx : deepFx;
     auto& weight = reverb == 0 ? roomWeight : deepWeight;
     auto& tail = reverb == 0 ? roomTail : deepTail;
-    const int type = std::clamp (settings.type, 0, 3);
-    const bool inUse = (reverb == 1) == (type == deepSpace);
+    const bool inUse = (reverb == 1) == (settings.creature() == CreatureType::deepSpace);
 
     if (! inUse && weight <= 0.0f)
     {
@@ -119,8 +136,8 @@ void KestrionEngine::runRoom (int reverb, int n, const KestrionSettings& setting
         return;
     }
 
-    const double control = voicing::roomControlFor (reverb, voicing::spaceSeconds (type, settings.space), sampleRate);
-    fx.set (reverb == 0 ? 1 : 0, static_cast<float> (std::clamp (control, 0.0, 1.0)));
+    const double control = voicing::roomControlFor (reverb, voicing::spaceSeconds (settings.creature(), settings.space), sampleRate);
+    fx.set (reverb == 0 ? int (hosted::room::sustain) : int (hosted::deep::regen), static_cast<float> (std::clamp (control, 0.0, 1.0)));
 
     // A missing reverb leaves the pre-delayed voice here, mixed in as if it were the reverb.
     std::copy_n (fxL.begin(), n, revL.begin());

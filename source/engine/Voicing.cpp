@@ -36,9 +36,9 @@ const float trimGrid[4][5][5] = {
       { -2.76f, -0.27f, 3.1f, 6.12f, 5.78f } },
 };
 
-float trimDecibels (int type, float metal, float space)
+float trimDecibels (CreatureType type, float metal, float space)
 {
-    const auto& g = trimGrid[std::clamp (type, 0, 3)];
+    const auto& g = trimGrid[static_cast<int> (type)];
     const float m = std::clamp (metal, 0.0f, 1.0f) * 4.0f;
     const int i = std::clamp (static_cast<int> (m), 0, 3);
     const float s = std::clamp (space, 0.0f, 1.0f) * 4.0f;
@@ -48,16 +48,17 @@ float trimDecibels (int type, float metal, float space)
     const float b = g[i][j + 1] + mf * (g[i + 1][j + 1] - g[i][j + 1]);
     return a + (s - static_cast<float> (j)) * (b - a);
 }
-double carrierHz (int type, float size)
+
+double carrierHz (CreatureType type, float size)
 {
     const double st = std::clamp (semitonesOf (size), -5.0, 7.0);
     double hz = st <= 5.0 ? 80.0 + 2.0 * (st + 5.0) : 100.0 + 5.0 * (st - 5.0);
-    switch (std::clamp (type, 0, 3))
+    switch (type)
     {
-        case giant:     hz *= 80.0 / 82.0; break;
-        case synthetic: hz *= 200.0 / 90.0; break;
-        case deepSpace: hz *= 65.0 / 94.0; break;
-        default:        break;
+        case CreatureType::giant:     hz *= 80.0 / 82.0; break;
+        case CreatureType::synthetic: hz *= 200.0 / 90.0; break;
+        case CreatureType::deepSpace: hz *= 65.0 / 94.0; break;
+        case CreatureType::small:     break;
     }
     return std::max (hz, 65.0);
 }
@@ -143,22 +144,21 @@ double roomControlFor (int reverb, double seconds, double rate)
     return static_cast<float> (c[i - 1] + (c[i] - c[i - 1]) * (std::log (seconds) - lower) / span);
 }
 
-double spaceSeconds (int type, float space)
+double spaceSeconds (CreatureType type, float space)
 {
     const double s = std::clamp (static_cast<double> (space), 0.0, 1.0);
     const double seconds = s <= 0.35 ? 0.8 + 0.2 * (s / 0.35) : 1.0 + 0.2 * ((s - 0.35) / 0.65);
-    return std::clamp (type, 0, 3) == deepSpace ? 2.0 * seconds : seconds;
+    return type == CreatureType::deepSpace ? 2.0 * seconds : seconds;
 }
 
-float preDelaySamples (int type, float space, double rate)
+float preDelaySamples (CreatureType type, float space, double rate)
 {
-    const int t = std::clamp (type, 0, 3);
     const double s = std::clamp (static_cast<double> (space), 0.0, 1.0);
     const double shape = s <= 0.35 ? 30.0 + 5.0 * (s / 0.35) : 35.0 + 25.0 * ((s - 0.35) / 0.65);
     const auto& table = roomTablesFor (rate);
-    const double reverbLatency = t == deepSpace ? table.deepLatencyMs : table.roomLatencyMs;
+    const double reverbLatency = type == CreatureType::deepSpace ? table.deepLatencyMs : table.roomLatencyMs;
     // The reverb's own onset is part of the pre-delay the listener hears, so it is taken off here.
-    const double ms = std::max (preDelayMs[t] * shape / 35.0 - reverbLatency, 0.0);
+    const double ms = std::max (preDelayMs[static_cast<int> (type)] * shape / 35.0 - reverbLatency, 0.0);
     return static_cast<float> (ms * 0.001 * rate);
 }
 }

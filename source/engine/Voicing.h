@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/CreatureType.h"
+
 // Fixed tables and rules that voice the engine's effect stages for each creature kind.
 namespace kstn::voicing
 {
@@ -7,10 +9,10 @@ namespace kstn::voicing
 extern const float trimGrid[4][5][5];
 
 // The trim for a setting, blended bilinearly between the grid points.
-float trimDecibels (int type, float metal, float space);
+float trimDecibels (CreatureType type, float metal, float space);
 
 // METAL's ring carrier in hertz: follows SIZE, scaled per TYPE, never below 65 Hz.
-double carrierHz (int type, float size);
+double carrierHz (CreatureType type, float size);
 
 // WARBLE's vibrato: the depth parameter that wobbles the pitch by up to WARBLE semitones at an
 // 8 Hz sweep, and the wet amount, which fades the vibrato in over the first 5 % of the knob.
@@ -41,8 +43,8 @@ const RoomTable& roomTablesFor (double rate);
 double roomControlFor (int reverb, double seconds, double rate);
 
 // SPACE's decay time in seconds: 0.8 ... 1.0 ... 1.2 s, twice that for DEEP SPACE.
-double spaceSeconds (int type, float space);
+double spaceSeconds (CreatureType type, float space);
 
 // SPACE's pre-delay in samples, with the reverb's own onset latency taken off.
-float preDelaySamples (int type, float space, double rate);
+float preDelaySamples (CreatureType type, float space, double rate);
 }

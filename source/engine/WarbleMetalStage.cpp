@@ -1,14 +1,22 @@
-// WARBLE and METAL: a vibrato and a ring modulator, both hosted effects, on the voice path.
+#include "engine/WarbleMetalStage.h"
 
-#include "engine/KestrionEngine.h"
+#include "engine/HostedParameters.h"
 
 #include <algorithm>
 #include <cmath>
 
 namespace kstn
 {
-void KestrionEngine::prepareWarbleMetal (const juce::dsp::ProcessSpec& spec)
+WarbleMetalStage::WarbleMetalStage()
 {
+    fxL.assign (subBlockSize, 0.0f);
+    fxR.assign (subBlockSize, 0.0f);
+}
+
+void WarbleMetalStage::prepare (const juce::dsp::ProcessSpec& spec)
+{
+    sampleRate = spec.sampleRate;
+
     metalFilter.prepare (spec);
     metalFilter.setType (juce::dsp::StateVariableTPTFilterType::highpass);
     metalFilter.setResonance (0.70710677f);
@@ -19,9 +27,12 @@ void KestrionEngine::prepareWarbleMetal (const juce::dsp::ProcessSpec& spec)
     metalMixer.setWetLatency (0.0f);
 
     metalTail = static_cast<int> (std::ceil (0.1 * sampleRate));
+
+    fxL.assign (subBlockSize, 0.0f);
+    fxR.assign (subBlockSize, 0.0f);
 }
 
-void KestrionEngine::resetWarbleMetal()
+void WarbleMetalStage::reset()
 {
     metalFilter.reset();
     metalMixer.reset();
@@ -32,20 +43,38 @@ void KestrionEngine::resetWarbleMetal()
 
     // The vibrato's sweep advances (Speed + 0.1)^6 radians per frame; this makes it 8 Hz at any rate.
     const double speed = std::pow (16.0 * juce::MathConstants<double>::pi / std::max (sampleRate, 1.0), 1.0 / 6.0) - 0.1;
-    warbleFx.set (0, static_cast<float> (juce::jlimit (0.0, 1.0, speed)));
-    warbleFx.set (2, 0.0f); // no modulation of the sweep
-    warbleFx.set (3, 0.0f);
-    warbleFx.set (4, 1.0f); // fully wet; the stage mixes it in itself
-    metalFx.set (2, 0.55f);
-    metalFx.set (3, 1.0f);
+    warbleFx.set (hosted::vibrato::speed, static_cast<float> (juce::jlimit (0.0, 1.0, speed)));
+    warbleFx.set (hosted::vibrato::fmSpeed, 0.0f); // no modulation of the sweep
+    warbleFx.set (hosted::vibrato::fmDepth, 0.0f);
+    warbleFx.set (hosted::vibrato::invWet, 1.0f); // fully wet; the stage mixes it in itself
+    metalFx.set (hosted::ring::soar, 0.55f);
+    metalFx.set (hosted::ring::dryWet, 1.0f);
 }
 
-void KestrionEngine::runWarble (int n) noexcept
+void WarbleMetalStage::startAt (const Targets& t, float metal)
 {
-    warbleFx.set (1, juce::jlimit (0.0f, 1.0f, vibratoDepth.skip (n)));
+    startSmoothed (vibratoDepth, sampleRate, 0.050, t.vibratoDepth);
+    startSmoothed (warbleWet, sampleRate, 0.030, t.warbleWet);
+    startSmoothed (carrierNote, sampleRate, 0.050, t.carrierNote);
 
-    std::copy_n (workL.begin(), n, fxL.begin());
-    std::copy_n (workR.begin(), n, fxR.begin());
+    // The ring starts at METAL without a fade.
+    metalMixer.setWetMixProportion (juce::jlimit (0.0f, 1.0f, metal));
+    metalMixer.reset();
+}
+
+void WarbleMetalStage::setTargets (const Targets& t) noexcept
+{
+    setTarget (vibratoDepth, t.vibratoDepth);
+    setTarget (warbleWet, t.warbleWet);
+    setTarget (carrierNote, t.carrierNote);
+}
+
+void WarbleMetalStage::runWarble (float* workL, float* workR, int n) noexcept
+{
+    warbleFx.set (hosted::vibrato::depth, juce::jlimit (0.0f, 1.0f, vibratoDepth.skip (n)));
+
+    std::copy_n (workL, n, fxL.begin());
+    std::copy_n (workR, n, fxR.begin());
     // The vibrato runs whatever WARBLE is, so turning it up finds the sweep already moving.
     warbleFx.process (fxL.data(), fxR.data(), n);
 
@@ -56,39 +85,39 @@ void KestrionEngine::runWarble (int n) noexcept
     {
         const auto i = (size_t) k;
         const float g = warbleWet.getNextValue();
-        workL[i] += (fxL[i] - workL[i]) * g;
-        workR[i] += (fxR[i] - workR[i]) * g;
+        workL[k] += (fxL[i] - workL[k]) * g;
+        workR[k] += (fxR[i] - workR[k]) * g;
     }
 }
 
-void KestrionEngine::runMetal (int n, const KestrionSettings& settings) noexcept
+void WarbleMetalStage::runMetal (float* workL, float* workR, int n, float metal) noexcept
 {
-    float* work[2] = { workL.data(), workR.data() };
+    float* work[2] = { workL, workR };
     const juce::dsp::AudioBlock<float> block (work, 2, (size_t) n);
     metalMixer.pushDrySamples (block);
 
     // The ring modulator only sees the voice above 100 Hz; the mixer keeps the full dry voice.
     for (int k = 0; k < n; ++k)
     {
-        workL[(size_t) k] = metalFilter.processSample (0, workL[(size_t) k]);
-        workR[(size_t) k] = metalFilter.processSample (1, workR[(size_t) k]);
+        workL[k] = metalFilter.processSample (0, workL[k]);
+        workR[k] = metalFilter.processSample (1, workR[k]);
     }
     metalFilter.snapToZero();
 
-    // The carrier glides in pitch; the ring modulator's frequency parameter maps p^5 × 44100 / rate
-    // to radians per frame, so this gives the same carrier in hertz at every rate.
+    // The ring modulator's frequency parameter maps p^5 × 44100 / rate to radians per frame, so
+    // this gives the same carrier in hertz at every rate.
     const double note = carrierNote.skip (n);
     const double hz = std::max (440.0 * std::pow (2.0, (note - 69.0) / 12.0), 1.0);
     const auto p = static_cast<float> (juce::jlimit (0.0, 1.0, std::pow (juce::MathConstants<double>::twoPi * hz / 44100.0, 0.2)));
-    metalFx.set (0, p);
-    metalFx.set (1, p);
+    metalFx.set (hosted::ring::freqLeft, p);
+    metalFx.set (hosted::ring::freqRight, p);
 
-    metalQuiet = settings.metal > 0.0f ? 0 : std::min (metalQuiet + n, 1 << 30);
+    metalQuiet = metal > 0.0f ? 0 : std::min (metalQuiet + n, 1 << 30);
     // The ring keeps running for 100 ms after METAL reaches 0 while the mixer fades it out, then rests.
     if (metalQuiet <= metalTail)
-        metalFx.process (workL.data(), workR.data(), n);
+        metalFx.process (workL, workR, n);
 
-    metalMixer.setWetMixProportion (juce::jlimit (0.0f, 1.0f, settings.metal));
+    metalMixer.setWetMixProportion (juce::jlimit (0.0f, 1.0f, metal));
     metalMixer.mixWetSamples (block);
 }
 }

@@ -7,8 +7,10 @@
 
 namespace
 {
+using kstn::CreatureType;
 using kstn::KestrionEngine;
 using kstn::KestrionSettings;
+using kstn::Meters;
 using kstn::Transport;
 
 constexpr double rate = 48000.0;
@@ -134,25 +136,24 @@ TEST (EngineFrame, FirstBlockStartsAtTheTargetsWithoutRamps)
 
 TEST (EngineFrame, MonoBlockUsesTheOneChannelForBothSides)
 {
-    KestrionEngine engine;
+    Meters meters;
+    KestrionEngine engine { meters };
     const auto output = render (sine (1, 12000, 0.5f), KestrionSettings {}, 512, &engine);
     EXPECT_EQ (output.getNumChannels(), 1);
-    const float inL = KestrionEngine::takePeak (engine.inputPeakL);
-    const float inR = KestrionEngine::takePeak (engine.inputPeakR);
-    EXPECT_NEAR (inL, 0.5f, 0.01f);
-    EXPECT_EQ (inL, inR);
-    const float outL = KestrionEngine::takePeak (engine.outputPeakL);
-    EXPECT_GT (outL, 0.0f);
-    EXPECT_EQ (outL, KestrionEngine::takePeak (engine.outputPeakR));
-    EXPECT_EQ (KestrionEngine::takePeak (engine.outputPeakL), 0.0f);
+    const auto levels = meters.take();
+    EXPECT_NEAR (levels.inputL, 0.5f, 0.01f);
+    EXPECT_EQ (levels.inputL, levels.inputR);
+    EXPECT_GT (levels.outputL, 0.0f);
+    EXPECT_EQ (levels.outputL, levels.outputR);
+    EXPECT_EQ (meters.take().outputL, 0.0f);
 }
 
 TEST (EngineFrame, LoudnessTrimBlendsTheGrid)
 {
-    EXPECT_NEAR (kstn::voicing::trimDecibels (0, 0.6f, 0.35f), -0.83f, 0.01f);
+    EXPECT_NEAR (kstn::voicing::trimDecibels (CreatureType::small, 0.6f, 0.35f), -0.83f, 0.01f);
     struct Case { int type; float metal, space, db; };
     for (const auto& c : { Case { 0, 0.0f, 0.0f, -0.66f }, Case { 3, 1.0f, 1.0f, 5.78f }, Case { 1, 0.25f, 0.75f, -4.07f },
-                           Case { 7, 0.5f, 0.5f, 7.04f }, Case { 2, -1.0f, -1.0f, 0.14f }, Case { 2, 2.0f, 2.0f, -10.42f } })
-        EXPECT_FLOAT_EQ (kstn::voicing::trimDecibels (c.type, c.metal, c.space), c.db) << c.type;
+                           Case { 2, -1.0f, -1.0f, 0.14f }, Case { 2, 2.0f, 2.0f, -10.42f } })
+        EXPECT_FLOAT_EQ (kstn::voicing::trimDecibels (static_cast<CreatureType> (c.type), c.metal, c.space), c.db) << c.type;
 }
 }

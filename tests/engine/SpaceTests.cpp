@@ -17,7 +17,7 @@ TEST (Space, TypeChangeCrossFadesTheReverbsAndEmptiesTheOldOne)
     auto room = rig::plainVoice();
     room.space = 0.5f;
     auto deep = room;
-    deep.type = kstn::deepSpace;
+    deep.type = static_cast<int> (kstn::CreatureType::deepSpace);
 
     auto engine = rig::prepared (rate, room, block);
     const int switchAt = 120 * block;

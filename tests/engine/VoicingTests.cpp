@@ -30,7 +30,7 @@ TEST (Voicing, DecayControlInterpolatesInLogSeconds)
         for (const int type : { 0, 3 })
             for (const float space : { 0.0f, 1.0f })
             {
-                const double control = voicing::roomControlFor (type == 3 ? 1 : 0, voicing::spaceSeconds (type, space), rate);
+                const double control = voicing::roomControlFor (type == 3 ? 1 : 0, voicing::spaceSeconds (static_cast<CreatureType> (type), space), rate);
                 EXPECT_GT (control, voicing::roomControls[type == 3 ? 1 : 0][0]);
                 EXPECT_LT (control, voicing::roomControls[type == 3 ? 1 : 0][8]);
             }
@@ -44,21 +44,21 @@ TEST (Voicing, PreDelayTakesTheReverbsOwnLatencyOff)
                           Case { 3, 0.35f, 48000.0, (80.0 - 8.56) * 48.0 },
                           Case { 2, 0.0f, 44100.0, (15.0 * 30.0 / 35.0 - 7.32) * 44.1 },
                           Case { 1, 1.0f, 96000.0, (50.0 * 60.0 / 35.0 - 6.75) * 96.0 } })
-        EXPECT_NEAR (voicing::preDelaySamples (c.type, c.space, c.rate), c.samples, 0.02) << c.type << " " << c.space;
+        EXPECT_NEAR (voicing::preDelaySamples (static_cast<CreatureType> (c.type), c.space, c.rate), c.samples, 0.02) << c.type << " " << c.space;
 }
 
 TEST (Voicing, SpaceDecayAndCarrierFollowTheirKnobs)
 {
-    EXPECT_DOUBLE_EQ (voicing::spaceSeconds (0, 0.0f), 0.8);
-    EXPECT_NEAR (voicing::spaceSeconds (1, 0.35f), 1.0, 1e-6);
-    EXPECT_DOUBLE_EQ (voicing::spaceSeconds (2, 1.0f), 1.2);
-    EXPECT_NEAR (voicing::spaceSeconds (3, 0.35f), 2.0, 1e-6);
+    EXPECT_DOUBLE_EQ (voicing::spaceSeconds (static_cast<CreatureType> (0), 0.0f), 0.8);
+    EXPECT_NEAR (voicing::spaceSeconds (static_cast<CreatureType> (1), 0.35f), 1.0, 1e-6);
+    EXPECT_DOUBLE_EQ (voicing::spaceSeconds (static_cast<CreatureType> (2), 1.0f), 1.2);
+    EXPECT_NEAR (voicing::spaceSeconds (static_cast<CreatureType> (3), 0.35f), 2.0, 1e-6);
 
-    EXPECT_NEAR (voicing::carrierHz (0, 5.0f / 7.0f), 100.0, 1e-4);
-    EXPECT_NEAR (voicing::carrierHz (0, 1.0f), 110.0, 1e-9);
-    EXPECT_NEAR (voicing::carrierHz (2, 1.0f), 244.444, 1e-3);
-    EXPECT_NEAR (voicing::carrierHz (1, -0.8f), 80.0, 1e-4);
-    EXPECT_DOUBLE_EQ (voicing::carrierHz (3, -1.0f), 65.0);
-    EXPECT_NEAR (voicing::carrierHz (3, 1.0f), 110.0 * 65.0 / 94.0, 1e-9);
+    EXPECT_NEAR (voicing::carrierHz (static_cast<CreatureType> (0), 5.0f / 7.0f), 100.0, 1e-4);
+    EXPECT_NEAR (voicing::carrierHz (static_cast<CreatureType> (0), 1.0f), 110.0, 1e-9);
+    EXPECT_NEAR (voicing::carrierHz (static_cast<CreatureType> (2), 1.0f), 244.444, 1e-3);
+    EXPECT_NEAR (voicing::carrierHz (static_cast<CreatureType> (1), -0.8f), 80.0, 1e-4);
+    EXPECT_DOUBLE_EQ (voicing::carrierHz (static_cast<CreatureType> (3), -1.0f), 65.0);
+    EXPECT_NEAR (voicing::carrierHz (static_cast<CreatureType> (3), 1.0f), 110.0 * 65.0 / 94.0, 1e-9);
 }
 }

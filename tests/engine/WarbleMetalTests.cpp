@@ -182,7 +182,7 @@ TEST (Metal, RingRestsFrom100MsAfterMetalReachesZeroAndRestartsAtOnce)
     });
 
     const int from = (offFrom + offBlocks) * block + (int) (0.15 * rate), length = (int) (0.5 * rate);
-    const double carrier = kstn::voicing::carrierHz (0, 0.7f);
+    const double carrier = kstn::voicing::carrierHz (kstn::CreatureType::small, 0.7f);
     const double voiceHz = hz * kstn::quantisedRatio (kstn::semitonesOf (0.7f));
     const auto phaseShift = [&] (double at)
     {

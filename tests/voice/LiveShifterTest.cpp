@@ -145,7 +145,7 @@ TEST (LiveShifter, DeliversWholeBlocksWhilePitchMovesOverTheVoicesRange)
         applied = std::abs (step) <= 1.5 ? target
                                          : kstn::quantiseRatio (applied * std::pow (2.0, std::copysign (1.5, step) / 12.0));
         shifter.setPitchScale (applied);
-        shifter.setFormantScale (kstn::formantScaleFor (12.0 * std::log2 (applied), 0, false));
+        shifter.setFormantScale (kstn::formantScaleFor (12.0 * std::log2 (applied), kstn::CreatureType::small, false));
         shifter.shift (in, out);
     }
 

@@ -42,14 +42,14 @@ TEST (ShiftRatios, QuantiseRoundsHalvesAwayFromZero)
 struct FormantCase
 {
     double semitones;
-    int type;
+    kstn::CreatureType type;
     bool tape;
     double throatSemitones;   // how far the formants end up moved
 };
 
 TEST (ShiftRatios, FormantScaleMovesTheThroatByTheIntendedAmount)
 {
-    constexpr int small = 0, giant = 1, synthetic = 2, deepSpace = 3;
+    using enum kstn::CreatureType;
 
     const FormantCase cases[] = {
         { 7.0, small, false, 2.8 },
@@ -69,7 +69,7 @@ TEST (ShiftRatios, FormantScaleMovesTheThroatByTheIntendedAmount)
     {
         const double expected = std::pow (2.0, c.throatSemitones / 12.0) / kstn::quantisedRatio (c.semitones);
         EXPECT_NEAR (kstn::formantScaleFor (c.semitones, c.type, c.tape), expected, 1.0e-12)
-            << "semitones " << c.semitones << " type " << c.type << " tape " << c.tape;
+            << "semitones " << c.semitones << " type " << static_cast<int> (c.type) << " tape " << c.tape;
     }
 
     // TAPE at +7 keeps the throat with the pitch: almost exactly no formant correction.
@@ -79,8 +79,8 @@ TEST (ShiftRatios, FormantScaleMovesTheThroatByTheIntendedAmount)
 
 TEST (ShiftRatios, FormantScaleIsClampedToTwoOctaves)
 {
-    EXPECT_DOUBLE_EQ (kstn::formantScaleFor (-60.0, 2, false), 4.0);
-    EXPECT_DOUBLE_EQ (kstn::formantScaleFor (60.0, 2, false), 0.25);
+    EXPECT_DOUBLE_EQ (kstn::formantScaleFor (-60.0, kstn::CreatureType::synthetic, false), 4.0);
+    EXPECT_DOUBLE_EQ (kstn::formantScaleFor (60.0, kstn::CreatureType::synthetic, false), 0.25);
 }
 
 } // namespace

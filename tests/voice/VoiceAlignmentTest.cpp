@@ -67,7 +67,7 @@ TEST (PadDelays, ShiftedVoicePlusPadArrivesAtTheReportedLatency)
         {
             const double st = semitonesForSize ((double) start < rate ? c.earlierSize : c.size);
             voice.setPitchRatio (kstn::quantisedRatio (st));
-            voice.setFormantScale (kstn::formantScaleFor (st, 0, false));
+            voice.setFormantScale (kstn::formantScaleFor (st, kstn::CreatureType::small, false));
         });
 
         const double st = semitonesForSize (c.size);

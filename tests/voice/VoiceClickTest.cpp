@@ -43,7 +43,7 @@ TEST (VoiceClicks, SweepingTheShiftOverOneSecondStaysSmooth)
             const double t = std::clamp (((double) start / rate - 0.5), 0.0, 1.0);
             const double st = c.from + (c.to - c.from) * t;
             voice.setPitchRatio (kstn::quantisedRatio (st));
-            voice.setFormantScale (kstn::formantScaleFor (st, 0, false));
+            voice.setFormantScale (kstn::formantScaleFor (st, kstn::CreatureType::small, false));
         });
 
         // From once the start-up has passed through the voice until the end of the sweep's output.

@@ -1,5 +1,7 @@
 #include "LiveShifter.h"
 
+#include "ShiftRatios.h"
+
 #include <rubberband/RubberBandStretcher.h>
 
 #include <algorithm>
@@ -82,11 +84,6 @@ namespace
 
         std::shared_ptr<ShifterLogger> destination;
     };
-
-    double quantisedScale (double ratio)
-    {
-        return std::round (std::clamp (ratio, 0.125, 8.0) * 8192.0) / 8192.0;
-    }
 
     std::unique_ptr<RubberBandStretcher> makeStretcher (int sampleRate, int channels, int options, int blockSize,
                                                         std::shared_ptr<ShifterLogger> logger)
@@ -201,12 +198,12 @@ namespace
             {
                 walk = walk * 1664525u + 1013904223u;
                 const double semitones = ((double) (walk >> 8) / 16777216.0 * 2.0 - 1.0) * rangeSemitones;
-                target = quantisedScale (std::pow (2.0, semitones / 12.0));
+                target = quantiseRatio (std::pow (2.0, semitones / 12.0));
             }
 
             const double step = 12.0 * std::log2 (target / applied);
             applied = std::abs (step) <= 1.5 ? target
-                                             : quantisedScale (applied * std::pow (2.0, std::copysign (1.5, step) / 12.0));
+                                             : quantiseRatio (applied * std::pow (2.0, std::copysign (1.5, step) / 12.0));
             probe->setPitchScale (applied);
 
             for (auto& sample : in)

@@ -69,7 +69,7 @@ namespace
 
         const double ratio = quantisedRatio (semitones);
         voice.setPitchRatio (ratio);
-        voice.setFormantScale (std::clamp (std::pow (2.0, 0.4 * semitones / 12.0) / std::max (ratio, 0.01), 0.25, 4.0));
+        voice.setFormantScale (formantScaleFor (semitones, CreatureType::small, false));
 
         constexpr int chunk = 128;
         std::vector<float> output (signal.size());

@@ -18,18 +18,15 @@ double quantisedRatio (double semitones)
     return quantiseRatio (ratio);
 }
 
-double formantScaleFor (double semitones, int type, bool tape)
+double formantScaleFor (double semitones, CreatureType type, bool tape)
 {
-    constexpr int synthetic = 2;
-    constexpr int deepSpace = 3;
-
     double throat = 0.4 * semitones;
 
     if (tape)
         throat = semitones;
-    else if (type == synthetic)
+    else if (type == CreatureType::synthetic)
         throat = 0.0;
-    else if (type == deepSpace)
+    else if (type == CreatureType::deepSpace)
         throat = 0.4 * semitones - 1.8;
 
     const double scale = std::pow (2.0, throat / 12.0) / std::max (quantisedRatio (semitones), 0.01);

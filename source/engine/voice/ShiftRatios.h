@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/CreatureType.h"
+
 namespace kstn
 {
 
@@ -11,9 +13,9 @@ double quantiseRatio (double ratio);
 double quantisedRatio (double semitones);
 
 /** The formant scale handed to the shifter at a shift of `semitones` for a creature type
-    (0 SMALL, 1 GIANT, 2 SYNTHETIC, 3 DEEP SPACE) with TAPE on or off. The shifter applies it on
+    with TAPE on or off. The shifter applies it on
     top of the pitch ratio, so the throat moves by 40 % of the pitch shift (all of it with TAPE,
     none for SYNTHETIC, and 1.8 semitones lower still for DEEP SPACE). */
-double formantScaleFor (double semitones, int type, bool tape);
+double formantScaleFor (double semitones, CreatureType type, bool tape);
 
 } // namespace kstn
