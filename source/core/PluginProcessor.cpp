@@ -1,5 +1,6 @@
 #include "core/PluginProcessor.h"
 
+#include "core/ApplySettings.h"
 #include "core/Identity.h"
 #include "core/Parameters.h"
 #include "core/SafeXml.h"
@@ -81,17 +82,6 @@ namespace
                 tree.removeChild (i, nullptr);
             else
                 ++i;
-        }
-    }
-
-    // Sets a parameter inside its own change gesture when it is not already (nearly) there.
-    void moveTo (juce::RangedAudioParameter& parameter, float target)
-    {
-        if (std::abs (parameter.getValue() - target) > 1.0e-7f)
-        {
-            parameter.beginChangeGesture();
-            parameter.setValueNotifyingHost (target);
-            parameter.endChangeGesture();
         }
     }
 }
@@ -176,13 +166,12 @@ void KSTNProcessor::setCurrentProgram (int index)
         return;
 
     // A host may switch programs from its own thread; only the message thread owns the undo stacks.
-    if (onMessageThread())
-        history.checkpoint();
-
-    const kstn::UndoHistory::ScopedSuspend suspend (history);
-    currentProgram = index;
-    userPresetName.clear();
-    KSTNPresets::apply (KSTNPresets::all()[(size_t) index], parameterTree);
+    kstn::asOneUndoStep (history, onMessageThread(), [this, index]
+    {
+        currentProgram = index;
+        userPresetName.clear();
+        KSTNPresets::apply (KSTNPresets::all()[(size_t) index], parameterTree);
+    });
 }
 
 bool KSTNProcessor::isValidProgram (int index)
@@ -249,23 +238,23 @@ void KSTNProcessor::selectType (int type, bool applyRecipe)
     if (type < 0 || type > 3)
         return;
 
-    history.checkpoint();
-    const kstn::UndoHistory::ScopedSuspend suspend (history);
-
-    setParameterIfChanged (KSTNParams::ids::type, static_cast<float> (type));
-    if (applyRecipe)
+    kstn::asOneUndoStep (history, true, [this, type, applyRecipe]
     {
-        const auto& recipe = typeRecipes[(size_t) type];
-        setParameterIfChanged (KSTNParams::ids::size, recipe.size);
-        setParameterIfChanged (KSTNParams::ids::metal, recipe.metal);
-        setParameterIfChanged (KSTNParams::ids::space, recipe.space);
-    }
+        setParameterIfChanged (KSTNParams::ids::type, static_cast<float> (type));
+        if (applyRecipe)
+        {
+            const auto& recipe = typeRecipes[(size_t) type];
+            setParameterIfChanged (KSTNParams::ids::size, recipe.size);
+            setParameterIfChanged (KSTNParams::ids::metal, recipe.metal);
+            setParameterIfChanged (KSTNParams::ids::space, recipe.space);
+        }
+    });
 }
 
 void KSTNProcessor::setParameterIfChanged (const char* id, float realValue)
 {
     auto* parameter = parameterTree.getParameter (id);
-    moveTo (*parameter, parameter->convertTo0to1 (realValue));
+    kstn::moveParameter (*parameter, parameter->convertTo0to1 (realValue));
 }
 
 //==============================================================================
@@ -353,9 +342,7 @@ void KSTNProcessor::copyAToB()
     if (storedA.isEmpty() || storedA == history.capture())
         return;
 
-    history.checkpoint();
-    const kstn::UndoHistory::ScopedSuspend suspend (history);
-    history.apply (storedA);
+    kstn::asOneUndoStep (history, true, [this, &storedA] { history.apply (storedA); });
 }
 
 juce::ValueTree KSTNProcessor::writeCompare() const
@@ -485,22 +472,16 @@ bool KSTNProcessor::loadUserPresetState (const juce::XmlElement& xml, const juce
 
     const auto preset = juce::ValueTree::fromXml (xml);
 
-    history.checkpoint();
+    kstn::asOneUndoStep (history, true, [this, &preset]
     {
-        const kstn::UndoHistory::ScopedSuspend suspend (history);
-        for (auto* parameter : getParameters())
+        kstn::moveParameters (*this, [&preset] (const juce::RangedAudioParameter& parameter)
         {
-            auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter);
-            if (ranged == nullptr || ranged->paramID == KSTNParams::ids::bypass)
-                continue;
-
-            float target = ranged->getDefaultValue();
-            const auto entry = preset.getChildWithProperty (idProperty, ranged->paramID);
+            const auto entry = preset.getChildWithProperty (idProperty, parameter.paramID);
             if (entry.isValid() && entry.hasProperty (valueProperty))
-                target = ranged->convertTo0to1 ((float) numberOf (entry.getProperty (valueProperty)));
-            moveTo (*ranged, target);
-        }
-    }
+                return parameter.convertTo0to1 ((float) numberOf (entry.getProperty (valueProperty)));
+            return parameter.getDefaultValue();
+        });
+    });
 
     const int program = xml.getIntAttribute (programProperty, 0);
     currentProgram = isValidProgram (program) ? program : 0;
@@ -510,11 +491,12 @@ bool KSTNProcessor::loadUserPresetState (const juce::XmlElement& xml, const juce
 
 void KSTNProcessor::resetToDefaults()
 {
-    history.checkpoint();
-    const kstn::UndoHistory::ScopedSuspend suspend (history);
-    currentProgram = 0;
-    userPresetName.clear();
-    KSTNPresets::apply (KSTNPresets::all()[0], parameterTree);
+    kstn::asOneUndoStep (history, true, [this]
+    {
+        currentProgram = 0;
+        userPresetName.clear();
+        KSTNPresets::apply (KSTNPresets::all()[0], parameterTree);
+    });
 }
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()

@@ -4,6 +4,7 @@
 #include "core/UndoHistory.h"
 #include "engine/KestrionEngine.h"
 #include "midi/MidiLearnManager.h"
+#include "presets/PresetTarget.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -12,7 +13,7 @@
 
 // The object the host creates for each plug-in instance: answers the host's questions, snapshots the
 // parameters and transport once per block and lets the engine process the block in place.
-class KSTNProcessor : public juce::AudioProcessor
+class KSTNProcessor : public juce::AudioProcessor, public KSTNPresetTarget
 {
 public:
     // What choosing a creature kind in the editor sets, in the parameters' own units.
@@ -76,13 +77,13 @@ public:
     void readCompare (const juce::ValueTree& compare);
 
     // The preset document of the live settings (without MIDI mappings), or null when it cannot be made.
-    std::unique_ptr<juce::XmlElement> userPresetXml();
+    std::unique_ptr<juce::XmlElement> userPresetXml() override;
     // Applies a preset document as one undo step; false only when its root is not ours.
-    bool loadUserPresetState (const juce::XmlElement& xml, const juce::String& name);
+    bool loadUserPresetState (const juce::XmlElement& xml, const juce::String& name) override;
     void resetToDefaults();
 
     const juce::String& getUserPresetName() const noexcept { return userPresetName; }
-    void setUserPresetName (const juce::String& name) { userPresetName = name; }
+    void setUserPresetName (const juce::String& name) override { userPresetName = name; }
 
     juce::AudioProcessorValueTreeState& getParameterTree() noexcept { return parameterTree; }
     // The peak levels the audio thread publishes; any thread may take them.

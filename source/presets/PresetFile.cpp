@@ -1,7 +1,6 @@
 #include "presets/PresetFile.h"
 
 #include "core/Identity.h"
-#include "core/PluginProcessor.h"
 #include "core/SafeXml.h"
 
 #include <filesystem>
@@ -93,7 +92,7 @@ juce::String KSTNPresetFile::suggestedFileName (const juce::String& presetName)
     return name.isEmpty() ? juce::String ("My preset") : name;
 }
 
-KSTNPresetFile::Outcome KSTNPresetFile::save (KSTNProcessor& p, const juce::File& f)
+KSTNPresetFile::Outcome KSTNPresetFile::save (KSTNPresetTarget& p, const juce::File& f)
 {
     Outcome outcome;
     outcome.file = withExtension (f);
@@ -193,7 +192,7 @@ KSTNPresetFile::Outcome KSTNPresetFile::check (const juce::File& f, std::unique_
     return outcome;
 }
 
-KSTNPresetFile::Outcome KSTNPresetFile::load (KSTNProcessor& p, const juce::File& f)
+KSTNPresetFile::Outcome KSTNPresetFile::load (KSTNPresetTarget& p, const juce::File& f)
 {
     std::unique_ptr<juce::XmlElement> xml;
     auto outcome = check (f, &xml);

@@ -1,10 +1,10 @@
 #pragma once
 
+#include "presets/PresetTarget.h"
+
 #include <juce_core/juce_core.h>
 
 #include <memory>
-
-class KSTNProcessor;
 
 // User preset files: saving the live settings, checking a file before it is loaded, and loading it.
 // Every failure comes back as one sentence for the user; nothing throws.
@@ -25,7 +25,7 @@ struct KSTNPresetFile
     static juce::File withExtension (const juce::File& f);
     static juce::String suggestedFileName (const juce::String& presetName);
 
-    static Outcome save (KSTNProcessor& p, const juce::File& f);
+    static Outcome save (KSTNPresetTarget& p, const juce::File& f);
     static Outcome check (const juce::File& f, std::unique_ptr<juce::XmlElement>* parsed);
-    static Outcome load (KSTNProcessor& p, const juce::File& f);
+    static Outcome load (KSTNPresetTarget& p, const juce::File& f);
 };

@@ -1,6 +1,6 @@
 #include "presets/Presets.h"
 
-#include <cmath>
+#include "core/ApplySettings.h"
 
 const std::vector<KSTNPresets::Preset>& KSTNPresets::all()
 {
@@ -72,22 +72,12 @@ const std::vector<int>& KSTNPresets::menuOrder()
 
 void KSTNPresets::apply (const Preset& preset, juce::AudioProcessorValueTreeState& tree)
 {
-    for (auto* parameter : tree.processor.getParameters())
+    kstn::moveParameters (tree.processor, [&preset] (const juce::RangedAudioParameter& parameter)
     {
-        auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter);
-        if (ranged == nullptr || ranged->getParameterID() == "bypass")
-            continue;
-
-        float target = ranged->getDefaultValue();
+        float target = parameter.getDefaultValue();
         for (const auto& [id, value] : preset.values)
-            if (id == ranged->getParameterID())
-                target = ranged->convertTo0to1 (value);
-
-        if (std::abs (ranged->getValue() - target) > 1.0e-7f)
-        {
-            ranged->beginChangeGesture();
-            ranged->setValueNotifyingHost (target);
-            ranged->endChangeGesture();
-        }
-    }
+            if (id == parameter.paramID)
+                target = parameter.convertTo0to1 (value);
+        return target;
+    });
 }
