@@ -184,14 +184,14 @@ TEST (HostedVst3State, PrivateDataSizeBeyondTheChunkIsIgnored)
     instance.prepareToPlay (48000.0, 512);
     const auto hostState = stateOf (instance);
     const auto parameters = chunkParameters (*plugin);
-    const auto payload = valuesOf (parameters);
+    const auto carried = valuesOf (parameters);
 
     // The instance moves away from the settings the damaged chunk carries, so taking it would show.
     juce::Random random (41);
     setRandomly (parametersByName (*plugin), random);
     host::runSilence (instance, 2);
     const auto before = valuesOf (parameters);
-    ASSERT_NE (describeDifferences (parameters, payload), "");
+    ASSERT_NE (describeDifferences (parameters, carried), "");
 
     const auto chunk = pluginChunkOf (Format::vst3, hostState);
     const int xmlSize = xmlBlockSize (chunk);
@@ -276,14 +276,14 @@ TEST (HostedLv2State, StateStringWithADamagedByteCount)
     juce::MemoryBlock hostState;
     instance.getStateInformation (hostState);
     const auto parameters = parametersByName (*plugin);
-    const auto payload = valuesOf (parameters);
+    const auto carried = valuesOf (parameters);
 
     // The instance moves away from the settings the damaged state carries, so taking it would show.
     juce::Random random (42);
     setRandomly (parameters, random);
     host::runSilence (instance, 2);
     const auto before = valuesOf (parameters);
-    ASSERT_NE (describeDifferences (parameters, payload), "");
+    ASSERT_NE (describeDifferences (parameters, carried), "");
 
     const auto turtle = hostState.toString();
     const int key = turtle.indexOf ("StateString>");
