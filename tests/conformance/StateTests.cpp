@@ -275,12 +275,13 @@ TEST (HostedLv2State, StateStringWithADamagedByteCount)
     instance.prepareToPlay (48000.0, 512);
     juce::MemoryBlock hostState;
     instance.getStateInformation (hostState);
-    const auto parameters = parametersByName (*plugin);
+    // The host's own "enabled" port travels beside the chunk in its state and is restored by the host.
+    const auto parameters = chunkParameters (*plugin);
     const auto carried = valuesOf (parameters);
 
     // The instance moves away from the settings the damaged state carries, so taking it would show.
     juce::Random random (42);
-    setRandomly (parameters, random);
+    setRandomly (parametersByName (*plugin), random);
     host::runSilence (instance, 2);
     const auto before = valuesOf (parameters);
     ASSERT_NE (describeDifferences (parameters, carried), "");
