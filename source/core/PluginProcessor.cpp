@@ -17,6 +17,8 @@ namespace
         syncIndex, mixIndex, inputIndex, outputIndex, bypassIndex, tapeIndex
     };
 
+    const juce::Identifier stateTag { "Kestrion" };
+    const juce::Identifier parameterTag { "PARAM" };
     const juce::Identifier programProperty { "program" };
     const juce::Identifier valueProperty { "value" };
     const juce::Identifier idProperty { "id" };
@@ -84,6 +86,28 @@ namespace
                 ++i;
         }
     }
+
+    // Gives each parameter's entry its value in its own units. The framework writes a value only for a
+    // parameter that moved since the tree was set, so an entry restored without a value, or with text that
+    // happened to read as the value in use, would otherwise be saved as it came and not load back.
+    void writeParameterValues (juce::AudioProcessorValueTreeState& tree, juce::ValueTree& state)
+    {
+        for (auto* parameter : tree.processor.getParameters())
+        {
+            const auto id = idOf (parameter);
+            auto* raw = id.isNotEmpty() ? tree.getRawParameterValue (id) : nullptr;
+            if (raw == nullptr)
+                continue;
+            auto entry = state.getChildWithProperty (idProperty, id);
+            if (! entry.isValid())
+            {
+                entry = juce::ValueTree (parameterTag, { { idProperty, id } });
+                state.appendChild (entry, nullptr);
+            }
+            entry.setProperty (valueProperty, raw->load(), nullptr);
+        }
+    }
+
 }
 
 const std::array<KSTNProcessor::TypeRecipe, 4> KSTNProcessor::typeRecipes { {
@@ -397,6 +421,7 @@ void KSTNProcessor::readCompare (const juce::ValueTree& compare)
 void KSTNProcessor::getStateInformation (juce::MemoryBlock& dest)
 {
     auto state = parameterTree.copyState();
+    writeParameterValues (parameterTree, state);
     state.setProperty (programProperty, currentProgram.load(), nullptr);
     state.appendChild (writeCompare(), nullptr);
     if (auto xml = state.createXml())
@@ -415,26 +440,40 @@ void KSTNProcessor::setStateInformation (const void* data, int size)
     keepFirstOfEachProperty (state);
 
     const int program = state.getProperty (programProperty, 0);
-    state.removeProperty (programProperty, nullptr);
-    // Only the first of each of our own elements counts; any repeat is dropped so that it cannot come
-    // back in place of the real one at the next save and restore.
     const auto compare = state.getChildWithName (compareTag);
-    removeChildrenNamed (state, compareTag, 0);
-    removeChildrenNamed (state, mappingsTag, 1);
 
-    // The framework would hand a "nan" value straight to the parameter; read it as 0 like other
-    // non-numeric text, so no parameter can end up without a value.
-    for (auto child : state)
-        if (child.hasProperty (valueProperty) && std::isnan ((double) child.getProperty (valueProperty)))
-            child.setProperty (valueProperty, 0, nullptr);
-
-    // The framework leaves a parameter the chunk does not name where it is; an entry without a value
-    // sends it to its default instead.
+    // The live tree is built afresh rather than taken whole, so that whatever the chunk held, the next
+    // save writes our own root name, one entry per parameter with a number in it (the first entry for its
+    // ID counts; a missing one or one without a value gives the default; text that is no number, "nan"
+    // included, reads as 0) and the first mappings element, in the chunk's order. A repeat of anything is
+    // dropped so that it cannot come back in place of the real one at the next save and restore.
+    juce::ValueTree restored (stateTag);
+    const auto addEntry = [&restored] (juce::RangedAudioParameter& parameter, const juce::ValueTree& entry)
+    {
+        const double value = entry.hasProperty (valueProperty) ? numberOf (entry.getProperty (valueProperty))
+                                                               : parameter.convertFrom0to1 (parameter.getDefaultValue());
+        restored.appendChild (juce::ValueTree (parameterTag, { { idProperty, parameter.paramID }, { valueProperty, value } }),
+                              nullptr);
+    };
+    for (const auto& child : state)
+    {
+        if (child.hasType (mappingsTag))
+        {
+            if (! restored.getChildWithName (mappingsTag).isValid())
+                restored.appendChild (child.createCopy(), nullptr);
+        }
+        else if (auto* parameter = parameterTree.getParameter (child.getProperty (idProperty).toString());
+                 parameter != nullptr && ! restored.getChildWithProperty (idProperty, parameter->paramID).isValid())
+        {
+            addEntry (*parameter, child);
+        }
+    }
     for (auto* parameter : getParameters())
-        if (const auto id = idOf (parameter); id.isNotEmpty() && ! state.getChildWithProperty (idProperty, id).isValid())
-            state.appendChild (juce::ValueTree ("PARAM", { { idProperty, id } }), nullptr);
+        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter);
+            ranged != nullptr && ! restored.getChildWithProperty (idProperty, ranged->paramID).isValid())
+            addEntry (*ranged, {});
 
-    parameterTree.replaceState (state);
+    parameterTree.replaceState (restored);
     currentProgram = isValidProgram (program) ? program : 0;
 
     for (auto* parameter : getParameters())
@@ -447,6 +486,8 @@ void KSTNProcessor::setStateInformation (const void* data, int size)
         if (std::abs (target - ranged->getValue()) > 1.0e-6f)
             ranged->setValueNotifyingHost (target);
     }
+    // A value outside the range or between a choice's steps is saved as the value in use.
+    writeParameterValues (parameterTree, parameterTree.state);
 
     midiLearn.restoreFromState();
     readCompare (compare);
@@ -459,6 +500,7 @@ void KSTNProcessor::setStateInformation (const void* data, int size)
 std::unique_ptr<juce::XmlElement> KSTNProcessor::userPresetXml()
 {
     auto state = parameterTree.copyState();
+    writeParameterValues (parameterTree, state);
     state.setProperty (programProperty, currentProgram.load(), nullptr);
     // MIDI mappings belong to the session, not to a preset.
     removeChildrenNamed (state, mappingsTag, 0);

@@ -62,8 +62,14 @@ TEST (Concurrency, SeveralInstancesPrepareAtOnce)
     for (auto& host : hosts)
         host.join();
 
-    for (size_t i = 0; i < processors.size(); ++i)
-        EXPECT_EQ (processors[i]->getLatencySamples(), processors[i % 2]->getLatencySamples());
+    // Instances at the same rate agree with each other and with one prepared alone afterwards.
+    for (const double rate : { 32000.0, 44100.0 })
+    {
+        KSTNProcessor alone;
+        alone.prepareToPlay (rate, blockSize);
+        for (size_t i = rate == 32000.0 ? 0 : 1; i < processors.size(); i += 2)
+            EXPECT_EQ (processors[i]->getLatencySamples(), alone.getLatencySamples()) << "instance " << i << " at " << rate;
+    }
 }
 
 TEST (Concurrency, MidiLearnQueueUnderBothThreads)
@@ -128,46 +134,65 @@ TEST (Concurrency, MetersTakenWhileProcessing)
     EXPECT_LE (highest, 1.0f);
 }
 
-// A host saving the session from its own thread while the user edits and the audio runs: every chunk
-// saved must be a whole, readable state.
+// A host saving the session from its own thread while the user switches between the two compare slots
+// and the audio runs. Slot A holds every parameter low, slot B every parameter high. Each saved chunk must
+// read back whole, and its compare part must come from one moment: A live with B's settings aside, or B
+// live with A's. A chunk that paired a live slot with its own settings as "the other" was torn.
 TEST (Concurrency, StateSavedFromAnotherThread)
 {
+    using Slot = KSTNProcessor::Slot;
     KSTNProcessor processor;
     processor.prepareToPlay (48000.0, blockSize);
     juce::AudioBuffer<float> buffer (2, blockSize);
-    juce::Random audioRandom (63), random (64);
+    juce::Random audioRandom (63);
     juce::MidiBuffer midi;
 
+    const auto setAll = [&processor] (float value)
+    {
+        for (auto* parameter : processor.getParameters())
+        {
+            parameter->beginChangeGesture();
+            parameter->setValueNotifyingHost (value);
+            parameter->endChangeGesture();
+        }
+    };
+    setAll (0.2f);
+    processor.selectCompareSlot (Slot::B);
+    setAll (0.8f);
+    const auto slotA = processor.getOtherSlot().values;
+    processor.selectCompareSlot (Slot::A);
+    const auto slotB = processor.getOtherSlot().values;
+    ASSERT_NE (slotA, slotB);
+
     std::vector<juce::MemoryBlock> saved;
+    std::atomic<int> saves { 0 };
     {
         AudioThread audio ([&] { fillNoise (buffer, audioRandom); processor.processBlock (buffer, midi); });
-        std::atomic<bool> stop { false };
+        std::atomic<bool> switching { true };
         std::thread hostThread ([&]
         {
-            while (! stop.load() || saved.size() < 10)
+            while (switching.load())
             {
                 saved.emplace_back();
                 processor.getStateInformation (saved.back());
+                ++saves;
             }
         });
 
-        for (int round = 0; round < 300; ++round)
+        // Every switch waits for saves to run after it, so the two threads are sure to overlap all along.
+        for (int round = 0; round < 200; ++round)
         {
-            auto* parameter = processor.getParameters()[random.nextInt (processor.getParameters().size())];
-            parameter->beginChangeGesture();
-            parameter->setValueNotifyingHost (random.nextFloat());
-            parameter->endChangeGesture();
-            if (round % 60 == 20)
-                processor.selectCompareSlot (round % 120 == 20 ? KSTNProcessor::Slot::B : KSTNProcessor::Slot::A);
-            if (round % 60 == 40)
-                processor.copyAToB();
-            if (round % 100 == 50)
-                processor.setCurrentProgram (round % 7);
+            processor.selectCompareSlot (round % 2 == 0 ? Slot::B : Slot::A);
+            const int target = saves.load() + 2;
+            while (saves.load() < target)
+                std::this_thread::yield();
         }
-        stop.store (true);
+        switching.store (false);
         hostThread.join();
     }
 
+    ASSERT_GE (saved.size(), 400u);
+    int torn = 0;
     for (const auto& chunk : saved)
     {
         KSTNProcessor restored;
@@ -175,7 +200,10 @@ TEST (Concurrency, StateSavedFromAnotherThread)
         juce::MemoryBlock again;
         restored.getStateInformation (again);
         EXPECT_EQ (again, chunk) << "a chunk saved during edits did not read back whole";
+        const auto& expectedOther = restored.getActiveSlot() == Slot::A ? slotB : slotA;
+        torn += restored.getOtherSlot().values != expectedOther ? 1 : 0;
     }
+    EXPECT_EQ (torn, 0) << "of " << saved.size() << " chunks";
 }
 }
 

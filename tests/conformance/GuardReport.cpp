@@ -124,48 +124,63 @@ namespace
     }
 
     // What the framework's format wrappers and parameter classes do on the audio thread by design. The
-    // caller is the first frame outside the guard and the system libraries.
+    // caller is the first frame outside the guard and the system libraries. Each allowance holds only as far
+    // as its reason goes: at most `perStack` calls from one stack in the judged stretch (0: one per process
+    // call judged; -1: one per parameter change, which the guard does not count), and only in the first
+    // process call after prepare when `firstCallOnly` says so.
     struct KnownCall
     {
         std::vector<std::string> functions;
         const char* caller;
         const char* reason;
+        int perStack;
+        bool firstCallOnly;
     };
 
     const KnownCall knownCalls[] = {
         { { "pthread_mutex_lock" }, "juce::JuceVST3Component::processAudio<",
-          "the VST3 wrapper's callback lock, taken around every process call" },
+          "the VST3 wrapper's callback lock, taken around every process call", 0, false },
         { { "pthread_mutex_lock" }, "juce::lv2_client::LV2PluginInstance::run(",
-          "the LV2 wrapper's callback lock, taken around every run call" },
+          "the LV2 wrapper's callback lock, taken around every run call", 0, false },
         { { "pthread_mutex_lock" }, "juce::AudioProcessorParameter::sendValueChangedMessageToListeners(",
-          "the listener list of a framework parameter, locked for every change the host sends" },
+          "the listener list of a framework parameter, locked for every change the host sends", -1, false },
         { { "pthread_mutex_lock" }, "juce::AudioProcessorValueTreeState::ParameterAdapter::parameterValueChanged(",
-          "the listener list of the parameter tree's adapter, locked for every change the host sends" },
+          "the listener list of the parameter tree's adapter, locked for every change the host sends", -1, false },
         { { "malloc", "free" }, "juce::lv2_client::LV2PluginInstance::run(",
-          "the LV2 wrapper's audio buffer, allocated again on an instance's first run call" },
+          "the LV2 wrapper's audio buffer, allocated again on an instance's first run call", 1, true },
     };
+
+    // The dynamic linker allocates a binary's thread-local block once, when a new thread first touches it.
+    const KnownCall threadLocal { { "malloc" }, "", "the framework's thread-local data, set up when a new audio thread first uses it", 1, false };
+
+    bool names (const KnownCall& known, const Violation& violation)
+    {
+        return std::find (known.functions.begin(), known.functions.end(), violation.function) != known.functions.end();
+    }
 
     const KnownCall* knownCallFor (const Violation& violation, const std::vector<Frame>& frames, size_t caller)
     {
-        // The dynamic linker allocates a binary's thread-local block when a new thread first touches it.
-        for (const auto& frame : frames)
-        {
-            if (frame.function == "__tls_get_addr")
-            {
-                static const KnownCall threadLocal { { "malloc" }, "", "the framework's thread-local data, set up when a new audio thread first uses it" };
-                return &threadLocal;
-            }
-        }
+        if (std::any_of (frames.begin(), frames.end(), [] (const Frame& f) { return f.function == "__tls_get_addr"; }))
+            return names (threadLocal, violation) ? &threadLocal : nullptr;
 
         for (const auto& known : knownCalls)
-            if (std::find (known.functions.begin(), known.functions.end(), violation.function) != known.functions.end()
-                && frames[caller].function.find (known.caller) != std::string::npos)
+            if (names (known, violation) && frames[caller].function.find (known.caller) != std::string::npos)
                 return &known;
         return nullptr;
     }
+
+    // Whether an allowance covers the calls made: how often, and in which process call.
+    bool withinAllowance (const KnownCall& known, const Violation& violation, Calls calls, int processCalls)
+    {
+        if (known.firstCallOnly && calls != Calls::firstAfterPrepare)
+            return false;
+        if (known.perStack < 0)
+            return true;
+        return violation.count <= (known.perStack > 0 ? known.perStack : processCalls);
+    }
 }
 
-Verdict judge (const std::string& location)
+Verdict judge (const std::string& location, Calls calls, int processCalls)
 {
     Verdict verdict;
     if (unstoredViolations() > 0)
@@ -191,7 +206,7 @@ Verdict judge (const std::string& location)
         if (caller == frames.size() || ! startsWith (frames[caller].binary, location.c_str()))
             continue; // the host's own code
 
-        if (const auto* known = knownCallFor (v, frames, caller))
+        if (const auto* known = knownCallFor (v, frames, caller); known != nullptr && withinAllowance (*known, v, calls, processCalls))
             verdict.frameworkCalls += std::string (v.function) + " x" + std::to_string (v.count) + " in "
                                       + frames[caller].function + ": " + known->reason + "\n";
         else

@@ -29,6 +29,15 @@ struct Verdict
     std::string frameworkCalls;
 };
 
-// Sorts the violations recorded since the last reset. Calls made by the host's own code are left out.
-Verdict judge (const std::string& location);
+// Which process calls the recorded violations came from: some framework calls are known to happen only in
+// the first call after prepare.
+enum class Calls
+{
+    firstAfterPrepare,
+    others
+};
+
+// Sorts the violations recorded since the last reset, made in `processCalls` process calls. Calls made by
+// the host's own code are left out.
+Verdict judge (const std::string& location, Calls calls, int processCalls);
 }

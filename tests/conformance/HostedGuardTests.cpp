@@ -27,16 +27,24 @@ TEST_P (HostedAudioThreadGuard, ProcessCallbackNeverBlocks)
         SCOPED_TRACE ("block " + std::to_string (block));
         instance.releaseResources();
         instance.prepareToPlay (sampleRate, block);
-        runSilence (instance);
 
+        // The first process call after prepare is judged on its own: some framework calls are allowed
+        // there and nowhere else.
         juce::AudioBuffer<float> buffer (2, block);
         juce::MidiBuffer midi;
+        const int rounds = std::max (40, 9600 / block);
+        audio::Verdict first, rest;
         audio::resetViolations();
         std::thread ([&]
         {
             juce::Random random (block);
-            for (int round = 0; round < std::max (40, 9600 / block); ++round)
+            for (int round = 0; round < rounds; ++round)
             {
+                if (round == 1)
+                {
+                    first = audio::judge (bundle, audio::Calls::firstAfterPrepare, 1);
+                    audio::resetViolations();
+                }
                 for (int c = 0; c < 2; ++c)
                     for (int k = 0; k < block; ++k)
                         buffer.setSample (c, k, random.nextFloat() * 2.0f - 1.0f);
@@ -50,12 +58,14 @@ TEST_P (HostedAudioThreadGuard, ProcessCallbackNeverBlocks)
                 instance.processBlock (buffer, midi);
                 head.position += block;
             }
+            rest = audio::judge (bundle, audio::Calls::others, rounds - 1);
         }).join();
 
-        const auto verdict = audio::judge (bundle);
-        EXPECT_EQ (verdict.failures, "");
-        if (! verdict.frameworkCalls.empty())
-            std::cout << "Framework calls on the audio thread:\n" << verdict.frameworkCalls;
+        EXPECT_EQ (first.failures, "") << "first call after prepare";
+        EXPECT_EQ (rest.failures, "");
+        for (const auto* verdict : { &first, &rest })
+            if (! verdict->frameworkCalls.empty())
+                std::cout << "Framework calls on the audio thread:\n" << verdict->frameworkCalls;
     }
     instance.setPlayHead (nullptr);
 }

@@ -101,8 +101,9 @@ TEST (AudioThreadGuard, ProcessorNeverBlocksTheAudioThread)
         }).join();
 
         // Automation arriving on the audio thread passes through the framework parameter's listeners,
-        // whose lists are locked; GuardReport lists those calls. Everything of ours must be clean.
-        const auto verdict = audio::judge (thisExecutable());
+        // whose lists are locked; GuardReport lists those calls. Everything of ours must be clean. The
+        // processor alone needs no first-call allowance, so its first call is judged like the rest.
+        const auto verdict = audio::judge (thisExecutable(), audio::Calls::others, std::max (40, 9600 / block));
         EXPECT_EQ (verdict.failures, "");
         if (! verdict.frameworkCalls.empty())
             std::cout << "Framework calls on the audio thread:\n" << verdict.frameworkCalls;

@@ -184,7 +184,14 @@ TEST (HostedVst3State, PrivateDataSizeBeyondTheChunkIsIgnored)
     instance.prepareToPlay (48000.0, 512);
     const auto hostState = stateOf (instance);
     const auto parameters = chunkParameters (*plugin);
+    const auto carried = valuesOf (parameters);
+
+    // The instance moves away from the settings the damaged chunk carries, so taking it would show.
+    juce::Random random (41);
+    setRandomly (parametersByName (*plugin), random);
+    host::runSilence (instance, 2);
     const auto before = valuesOf (parameters);
+    ASSERT_NE (describeDifferences (parameters, carried), "");
 
     const auto chunk = pluginChunkOf (Format::vst3, hostState);
     const int xmlSize = xmlBlockSize (chunk);
@@ -268,8 +275,16 @@ TEST (HostedLv2State, StateStringWithADamagedByteCount)
     instance.prepareToPlay (48000.0, 512);
     juce::MemoryBlock hostState;
     instance.getStateInformation (hostState);
-    const auto parameters = parametersByName (*plugin);
+    // The host's own "enabled" port travels beside the chunk in its state and is restored by the host.
+    const auto parameters = chunkParameters (*plugin);
+    const auto carried = valuesOf (parameters);
+
+    // The instance moves away from the settings the damaged state carries, so taking it would show.
+    juce::Random random (42);
+    setRandomly (parametersByName (*plugin), random);
+    host::runSilence (instance, 2);
     const auto before = valuesOf (parameters);
+    ASSERT_NE (describeDifferences (parameters, carried), "");
 
     const auto turtle = hostState.toString();
     const int key = turtle.indexOf ("StateString>");

@@ -1,31 +1,9 @@
 #include "core/PluginProcessor.h"
 
+#include "common/AllocationCounter.h"
 #include "common/ProcessorKit.h"
 
 #include <gtest/gtest.h>
-
-#include <atomic>
-#include <cstdlib>
-#include <new>
-
-// Counts operator new on a thread that asked for it, to prove the audio-thread MIDI path allocates nothing.
-namespace
-{
-    thread_local bool countAllocations = false;
-    std::atomic<int> allocationCount { 0 };
-}
-
-void* operator new (std::size_t size)
-{
-    if (countAllocations)
-        ++allocationCount;
-    if (void* memory = std::malloc (size == 0 ? 1 : size))
-        return memory;
-    throw std::bad_alloc();
-}
-
-void operator delete (void* memory) noexcept { std::free (memory); }
-void operator delete (void* memory, std::size_t) noexcept { std::free (memory); }
 
 namespace
 {
@@ -229,11 +207,9 @@ TEST (MidiLearn, ProcessMidiAllocatesNothing)
     {
         if (listening)
             p.getMidiLearn().startLearn();
-        allocationCount = 0;
-        countAllocations = true;
+        const testkit::ScopedAllocationCount count;
         p.getMidiLearn().processMidi (buffer);
-        countAllocations = false;
-        EXPECT_EQ (allocationCount.load(), 0) << (listening ? "listening" : "mapped");
+        EXPECT_EQ (count.count(), 0) << (listening ? "listening" : "mapped");
     }
 }
 

@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdlib>
+
 namespace
 {
     using namespace testkit;
@@ -337,4 +340,91 @@ TEST (PresetFileReset, ResetToDefaultsIsOneStepAndKeepsEngage)
 
     p.getHistory().undo();
     EXPECT_EQ (p.getHistory().capture(), before);
+}
+
+namespace
+{
+    // A stored number must read back whole: no text around it, nothing that is not finite.
+    bool isNumber (const juce::String& text)
+    {
+        const auto utf8 = text.toStdString();
+        char* end = nullptr;
+        const double value = std::strtod (utf8.c_str(), &end);
+        return ! utf8.empty() && end == utf8.c_str() + utf8.size() && std::isfinite (value);
+    }
+
+    // Every saved document, chunk or preset, holds one "PARAM" with a number per parameter under "Kestrion".
+    void expectEverySetting (const juce::XmlElement& root)
+    {
+        EXPECT_EQ (root.getTagName(), "Kestrion");
+        juce::StringArray seen;
+        for (auto* param : root.getChildWithTagNameIterator ("PARAM"))
+        {
+            seen.add (param->getStringAttribute ("id"));
+            EXPECT_TRUE (isNumber (param->getStringAttribute ("value"))) << param->toString (juce::XmlElement::TextFormat().singleLine());
+        }
+        seen.sort (false);
+        juce::StringArray expected (KSTNParams::order, KSTNParams::count);
+        expected.sort (false);
+        EXPECT_EQ (seen, expected);
+    }
+
+    void expectSameSettings (KSTNProcessor& loaded, KSTNProcessor& saved, bool withBypass)
+    {
+        for (const auto* id : KSTNParams::order)
+        {
+            if (withBypass || juce::String (id) != KSTNParams::ids::bypass)
+            {
+                EXPECT_EQ (loaded.getParameterTree().getParameter (id)->getValue(),
+                           saved.getParameterTree().getParameter (id)->getValue())
+                    << id;
+            }
+        }
+    }
+}
+
+TEST_F (PresetFileTest, WhateverIsRestoredIsSavedInFullAndLoadsBack)
+{
+    const char* const chunks[] = {
+        "<Kestrion program=\"3\"/>",
+        "<Kestrion><PARAM id=\"metal\" value=\"0.25\"/><PARAM id=\"type\" value=\"2\"/></Kestrion>",
+        "<Kestrion><PARAM id=\"warble\" value=\"abc\"/><PARAM id=\"size\" value=\"\"/><PARAM id=\"mix\" value=\"nan\"/></Kestrion>",
+        "<KESTRION program=\"1\"><PARAM id=\"mix\" value=\"0.4\"/></KESTRION>",
+        "<kestrion/>",
+        "<Kestrion><PARAM id=\"input\" value=\"500\"/><PARAM id=\"type\" value=\"-3\"/><PARAM id=\"size\" value=\"1e999\"/>"
+        "<PARAM id=\"tape\" value=\"0.7\"/><PARAM id=\"sync\" value=\"2.5\"/></Kestrion>",
+        "<Kestrion><PARAM id=\"metal\" value=\"0.1\"/><PARAM id=\"metal\" value=\"0.9\"/><PARAM id=\"other\" value=\"1\"/>"
+        "<PARAM value=\"1\"/><Stray id=\"babble\"/></Kestrion>",
+    };
+
+    for (const auto* text : chunks)
+    {
+        SCOPED_TRACE (text);
+        const auto xml = juce::parseXML (text);
+        ASSERT_NE (xml, nullptr);
+        juce::MemoryBlock restoredChunk;
+        juce::AudioProcessor::copyXmlToBinary (*xml, restoredChunk);
+
+        KSTNProcessor restored;
+        edit (restored, "output", -7.0f); // away from the default a missing entry falls back to
+        restored.setStateInformation (restoredChunk.getData(), (int) restoredChunk.getSize());
+
+        const auto chunk = chunkOf (restored);
+        const auto savedXml = juce::AudioProcessor::getXmlFromBinary (chunk.getData(), (int) chunk.getSize());
+        ASSERT_NE (savedXml, nullptr);
+        expectEverySetting (*savedXml);
+        KSTNProcessor fromChunk;
+        fromChunk.setStateInformation (chunk.getData(), (int) chunk.getSize());
+        expectSameSettings (fromChunk, restored, true);
+
+        const auto file = folder.getChildFile ("Restored.kestrionpreset");
+        ASSERT_TRUE (KSTNPresetFile::save (restored, file).ok);
+        const auto presetXml = juce::parseXML (file);
+        ASSERT_NE (presetXml, nullptr);
+        expectEverySetting (*presetXml);
+        KSTNProcessor fromPreset;
+        const auto loaded = KSTNPresetFile::load (fromPreset, file);
+        EXPECT_TRUE (loaded.ok) << loaded.message;
+        expectSameSettings (fromPreset, restored, false); // a preset leaves bypass alone
+    }
 }

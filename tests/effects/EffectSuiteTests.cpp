@@ -1,5 +1,5 @@
 // Checks every registered effect must pass, whatever its algorithm.
-#include "AllocationCounter.h"
+#include "common/AllocationCounter.h"
 
 #include "effects/EffectHost.h"
 
@@ -141,14 +141,14 @@ TEST_P(EffectSuite, ProcessingAndParameterChangesNeverAllocate)
     float* io[2] { in.left.data(), in.right.data() };
     double* ioDouble[2] { left.data(), right.data() };
 
-    const auto before = allocation_counter::count();
+    const testkit::ScopedAllocationCount count;
     for (int i = 0; i < effect->numParameters(); ++i)
         effect->setParameter(i, 0.8f);
     effect->setSampleRate(96000.0);
     effect->process(io, io, 128);
     effect->process(io, io, 0);
     effect->process(ioDouble, ioDouble, 128);
-    EXPECT_EQ(allocation_counter::count(), before);
+    EXPECT_EQ(count.count(), 0);
 }
 
 TEST_P(EffectSuite, ParameterIndicesOutsideTheRangeAreHarmless)

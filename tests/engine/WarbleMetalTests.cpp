@@ -1,4 +1,4 @@
-#include "EngineRig.h"
+#include "common/EngineRig.h"
 
 #include "engine/Voicing.h"
 #include "engine/voice/ShiftRatios.h"

@@ -2,8 +2,38 @@
 #include "ProcessorInvariants.h"
 
 #include "common/ProcessorKit.h"
+#include "presets/PresetFile.h"
 
 using testkit::chunkOf;
+
+namespace
+{
+    // One scratch folder per process, removed when the process ends.
+    struct ScratchFolder
+    {
+        ScratchFolder() { folder.createDirectory(); }
+        ~ScratchFolder() { folder.deleteRecursively(); }
+
+        juce::File folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                                .getNonexistentChildFile ("kestrion-fuzz-state", "", false);
+    };
+
+    juce::File scratchPreset()
+    {
+        static const ScratchFolder scratch;
+        return scratch.folder.getChildFile ("saved.kestrionpreset");
+    }
+
+    // Chunks that were once restored into settings whose next save lost values or its root name.
+    const char* const partialChunks[] = {
+        "<Kestrion program=\"3\"/>",
+        "<Kestrion><PARAM id=\"metal\" value=\"0.25\"/><PARAM id=\"type\" value=\"2\"/></Kestrion>",
+        "<Kestrion><PARAM id=\"warble\" value=\"abc\"/><PARAM id=\"mix\" value=\"nan\"/></Kestrion>",
+        "<KESTRION program=\"1\"><PARAM id=\"mix\" value=\"0.4\"/></KESTRION>",
+        "<Kestrion><PARAM id=\"input\" value=\"500\"/><PARAM id=\"type\" value=\"-3\"/><PARAM id=\"size\" value=\"1e999\"/></Kestrion>",
+        "<Kestrion><PARAM id=\"metal\" value=\"0.1\"/><PARAM id=\"metal\" value=\"0.9\"/><PARAM id=\"other\" value=\"1\"/></Kestrion>",
+    };
+}
 
 extern "C" int LLVMFuzzerInitialize (int*, char***)
 {
@@ -21,8 +51,11 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     fuzz::requireUsable (restored);
     fuzz::require (! restored.getHistory().canUndo() && ! restored.getHistory().canRedo(), "history survived a restore");
 
-    // What was restored must survive its own save and restore.
+    // Whatever is restored, what is saved next loads back: the session chunk...
     const auto chunk = chunkOf (restored);
+    const auto savedXml = juce::AudioProcessor::getXmlFromBinary (chunk.getData(), (int) chunk.getSize());
+    fuzz::require (savedXml != nullptr, "a saved chunk does not read");
+    fuzz::requireSavedInFull (*savedXml);
     KSTNProcessor copy;
     copy.setStateInformation (chunk.getData(), (int) chunk.getSize());
     fuzz::requireUsable (copy);
@@ -38,6 +71,20 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     fuzz::require (copy.getOtherSlot() == restored.getOtherSlot(), "other slot changed in a round trip");
     fuzz::require (copy.getMidiLearn().getMappings().size() == restored.getMidiLearn().getMappings().size(),
                    "mappings changed in a round trip");
+
+    // ...and a preset file saved from it, which leaves bypass alone when it loads.
+    const auto presetFile = scratchPreset();
+    fuzz::require (KSTNPresetFile::save (restored, presetFile).ok, "a preset could not be saved");
+    const auto presetXml = juce::parseXML (presetFile);
+    fuzz::require (presetXml != nullptr, "a saved preset does not read");
+    fuzz::requireSavedInFull (*presetXml);
+    KSTNProcessor fromPreset;
+    fuzz::require (KSTNPresetFile::load (fromPreset, presetFile).ok, "the plug-in refused its own preset");
+    for (const auto* id : KSTNParams::order)
+        if (juce::String (id) != KSTNParams::ids::bypass)
+            fuzz::require (fromPreset.getParameterTree().getParameter (id)->getValue()
+                               == restored.getParameterTree().getParameter (id)->getValue(),
+                           "a preset did not load back the settings it was saved from");
 
     // A/B actions on whatever was restored must stay usable too.
     restored.selectCompareSlot (restored.getActiveSlot() == KSTNProcessor::Slot::A ? KSTNProcessor::Slot::B
@@ -67,6 +114,14 @@ std::vector<FuzzInput> fuzzSeeds()
     full.setCurrentProgram (9);
     testkit::learnController (full, 3, 74, 1, "size");
     add (full);
+
+    for (const auto* text : partialChunks)
+    {
+        juce::MemoryBlock chunk;
+        juce::AudioProcessor::copyXmlToBinary (*juce::parseXML (text), chunk);
+        const auto* bytes = static_cast<const uint8_t*> (chunk.getData());
+        seeds.emplace_back (bytes, bytes + chunk.getSize());
+    }
     return seeds;
 }
 

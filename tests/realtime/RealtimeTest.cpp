@@ -1,21 +1,41 @@
-#include "AllocationCounter.h"
+#include "common/AllocationCounter.h"
 #include "common/MovingPlayHead.h"
 
 #include "core/PluginProcessor.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <functional>
+#include <utility>
+
 namespace
 {
+// Each kind of allocation the audio path could reach, C and C++, must be seen by the counter.
 TEST (RealtimeSafety, TheCounterSeesAllocations)
 {
-    allocation::ScopedCount count;
-    auto p = std::make_unique<int> (1);
-    std::vector<float> v (100);
-    // Kept observable: a compiler may drop a new/delete pair whose memory nothing reads.
-    [[maybe_unused]] int* volatile seen = p.get();
-    [[maybe_unused]] float* volatile alsoSeen = v.data();
-    EXPECT_EQ (count.count(), 2);
+    struct alignas (64) Wide
+    {
+        float lanes[16];
+    };
+    // Kept observable: a compiler may drop an allocation whose memory nothing reads.
+    void* volatile seen = nullptr;
+    const std::pair<const char*, std::function<void()>> kinds[] = {
+        { "new", [&] { auto p = std::make_unique<int> (1); seen = p.get(); } },
+        { "vector", [&] { std::vector<float> v (100); seen = v.data(); } },
+        { "aligned new", [&] { auto p = std::make_unique<Wide>(); seen = p.get(); } },
+        { "malloc", [&] { seen = std::malloc (32); std::free (seen); } },
+        { "calloc", [&] { seen = std::calloc (8, 4); std::free (seen); } },
+        { "realloc", [&] { seen = std::realloc (nullptr, 32); std::free (seen); } },
+        { "aligned_alloc", [&] { seen = std::aligned_alloc (64, 128); std::free (seen); } },
+        { "posix_memalign", [&] { void* p = nullptr; if (posix_memalign (&p, 64, 128) == 0) seen = p; std::free (p); } },
+    };
+    for (const auto& [name, allocate] : kinds)
+    {
+        testkit::ScopedAllocationCount count;
+        allocate();
+        EXPECT_EQ (count.count(), 1) << name;
+    }
 }
 
 // Every parameter moved while audio runs, at block sizes a host may use, must not touch the heap.
@@ -41,7 +61,7 @@ TEST (RealtimeSafety, ProcessBlockNeverAllocates)
                 for (int k = 0; k < block; ++k)
                     buffer.setSample (c, k, random.nextFloat() * 2.0f - 1.0f);
 
-            allocation::ScopedCount count;
+            testkit::ScopedAllocationCount count;
             processor.processBlock (buffer, midi);
             ASSERT_EQ (count.count(), 0) << "block " << block << ", round " << round;
             head.position += block;

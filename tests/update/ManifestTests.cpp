@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cstring>
 #include <functional>
 
 using namespace brindlewick::update;
@@ -215,4 +217,26 @@ TEST (ManifestDigest, OnlySixtyFourLowerCaseHexDigits)
     EXPECT_FALSE (core_detail::isHex64 (validDigest.toUpperCase()));
     EXPECT_FALSE (core_detail::isHex64 (validDigest + "0"));
     EXPECT_FALSE (core_detail::isHex64 (validDigest.replaceCharacter ('a', 'g')));
+}
+
+// Vectors made once outside this code base (vectors/make_vectors.c, on libsodium) from the documented
+// framing, so a change to what is signed cannot pass by changing the tests' signer along with the checker.
+TEST (ManifestVectors, IndependentlySignedManifestsVerifyOnlyWithTheFraming)
+{
+    const juce::File folder (KESTRION_UPDATE_VECTORS);
+    juce::MemoryBlock keyBytes;
+    keyBytes.loadFromHexString (folder.getChildFile ("public-key.hex").loadFileAsString().trim());
+    ASSERT_EQ (keyBytes.getSize(), 32u);
+    std::array<uint8_t, 32> publicKey {};
+    std::memcpy (publicKey.data(), keyBytes.getData(), publicKey.size());
+
+    const auto framed = openManifest (folder.getChildFile ("framed-signature.json").loadFileAsString(), publicKey, false);
+    ASSERT_EQ (framed.refusal, Refusal::none) << framed.message;
+    const auto& release = framed.manifest.products.at ("Kestrion");
+    EXPECT_EQ (release.version.toString(), "2.3.1");
+    EXPECT_EQ (release.platforms.at ("linux-x86_64").size, 31415926);
+
+    // The same key over the payload alone: without the format line the signature belongs to no manifest.
+    expectRefused (openManifest (folder.getChildFile ("bare-payload-signature.json").loadFileAsString(), publicKey, false),
+                   Refusal::badSignature, "the update list's signature does not verify", "bare payload");
 }

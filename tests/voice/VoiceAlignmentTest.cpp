@@ -1,4 +1,5 @@
 #include "VoiceTestSignals.h"
+#include "common/TestSignals.h"
 
 #include "engine/voice/PadDelays.h"
 #include "engine/voice/RbVoice.h"
@@ -55,7 +56,7 @@ TEST (PadDelays, ShiftedVoicePlusPadArrivesAtTheReportedLatency)
     };
 
     const Case cases[] = { { -1.0, -1.0 }, { -0.5, -0.5 }, { 0.0, 0.0 }, { 0.3, 0.3 }, { 1.0, 1.0 }, { 1.0, -1.0 } };
-    const auto signal = noiseBursts (rate, 3.0, 0x1234567u);
+    const auto signal = testkit::irregularBursts (rate, 3.0, 0x1234567u);
 
     for (const auto& c : cases)
     {
@@ -76,8 +77,8 @@ TEST (PadDelays, ShiftedVoicePlusPadArrivesAtTheReportedLatency)
         output.insert (output.begin(), (std::size_t) padDelay, 0.0f);
         output.resize (signal.size());
 
-        const int measured = envelopeDelay (signal, output, rate, 1.6, latency + 4096);
-        EXPECT_NEAR (measured, latency, 64) << "SIZE " << c.size << " after " << c.earlierSize << ", pad " << padDelay;
+        const double measured = testkit::envelopeLag (signal, output, rate, 1.6, latency + 4096);
+        EXPECT_NEAR (measured, latency, testkit::alignmentTolerance) << "SIZE " << c.size << " after " << c.earlierSize << ", pad " << padDelay;
     }
 }
 

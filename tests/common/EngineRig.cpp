@@ -1,4 +1,4 @@
-#include "EngineRig.h"
+#include "common/EngineRig.h"
 
 #include <cmath>
 #include <vector>

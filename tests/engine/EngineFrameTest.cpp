@@ -1,3 +1,4 @@
+#include "common/EngineRig.h"
 #include "engine/KestrionEngine.h"
 #include "engine/Voicing.h"
 
@@ -31,14 +32,7 @@ juce::AudioBuffer<float> render (const juce::AudioBuffer<float>& input, const Ke
     KestrionEngine local;
     auto& engine = engineToUse != nullptr ? *engineToUse : local;
     engine.prepare (rate, block, settings);
-    juce::AudioBuffer<float> output (input);
-    for (int start = 0; start < output.getNumSamples(); start += block)
-    {
-        const int n = std::min (block, output.getNumSamples() - start);
-        juce::AudioBuffer<float> view (output.getArrayOfWritePointers(), output.getNumChannels(), start, n);
-        engine.process (view, settings, Transport {});
-    }
-    return output;
+    return rig::run (engine, input, block, settings);
 }
 
 TEST (EngineFrame, SubBlocksSeeTheirOwnSongPosition)
