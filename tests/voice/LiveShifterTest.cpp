@@ -98,7 +98,7 @@ TEST (LiveShifter, KeepsItsDelayAcrossResetsWhateverRatiosItMet)
         int blockSize;
     };
 
-    for (const auto& c : { Case { mediumWindow, 512 }, Case { shortWindow, 256 } })
+    for (const auto& c : { Case { mediumWindow, 128 }, Case { shortWindow, 64 } })
     {
         LiveShifter shifter (48000, 1, nullptr, c.options);
         ASSERT_EQ (shifter.getBlockSize(), c.blockSize);
