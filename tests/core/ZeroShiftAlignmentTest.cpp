@@ -127,30 +127,30 @@ double exactDelay (const std::vector<float>& input, const std::vector<float>& ou
     return best + (curvature < 0.0 ? 0.5 * (before - after) / curvature : 0.0);
 }
 
-// Root mean square of each 64-sample window; the delay of the output's envelope behind the input's,
-// a multiple of 64 samples.
-int envelopeDelay (const std::vector<float>& input, const std::vector<float>& output, std::size_t from, int maxDelay)
+// Root mean square of each window of `width` samples.
+std::vector<double> envelope (const std::vector<float>& signal, std::size_t width)
 {
-    const auto envelope = [] (const std::vector<float>& signal)
-    {
-        std::vector<double> result (signal.size() / 64);
-        for (std::size_t window = 0; window < result.size(); ++window)
-        {
-            double sum = 0.0;
-            for (std::size_t i = window * 64; i < window * 64 + 64; ++i)
-                sum += (double) signal[i] * signal[i];
-            result[window] = std::sqrt (sum / 64.0);
-        }
-        return result;
-    };
-
-    const auto in = envelope (input), out = envelope (output);
-    int best = 0;
-    double bestSum = -1.0;
-    for (int lag = 0; lag <= maxDelay / 64; ++lag)
+    std::vector<double> result (signal.size() / width);
+    for (std::size_t window = 0; window < result.size(); ++window)
     {
         double sum = 0.0;
-        for (auto window = std::max (from / 64, (std::size_t) lag); window < out.size(); ++window)
+        for (std::size_t i = window * width; i < (window + 1) * width; ++i)
+            sum += (double) signal[i] * signal[i];
+        result[window] = std::sqrt (sum / (double) width);
+    }
+    return result;
+}
+
+// The lag, in windows of `width` samples, within [first, last] where the output's envelope best
+// matches the input's, over the output windows from sample `from` on.
+int bestEnvelopeLag (const std::vector<double>& in, const std::vector<double>& out, int first, int last, std::size_t fromWindow)
+{
+    int best = first;
+    double bestSum = -1.0;
+    for (int lag = std::max (first, 0); lag <= last; ++lag)
+    {
+        double sum = 0.0;
+        for (auto window = std::max (fromWindow, (std::size_t) lag); window < out.size(); ++window)
             sum += out[window] * in[window - (std::size_t) lag];
         if (sum > bestSum)
         {
@@ -158,7 +158,15 @@ int envelopeDelay (const std::vector<float>& input, const std::vector<float>& ou
             best = lag;
         }
     }
-    return best * 64;
+    return best;
+}
+
+// The delay of the output's envelope behind the input's: found in 64-sample windows, then to
+// 4 samples with 4-sample windows around it, so that the measurement adds little to the error.
+int envelopeDelay (const std::vector<float>& input, const std::vector<float>& output, std::size_t from, int maxDelay)
+{
+    const int coarse = 64 * bestEnvelopeLag (envelope (input, 64), envelope (output, 64), 0, maxDelay / 64, from / 64);
+    return 4 * bestEnvelopeLag (envelope (input, 4), envelope (output, 4), (coarse - 64) / 4, (coarse + 64) / 4, from / 4);
 }
 
 // Power of `signal` in each third-octave band from 100 Hz to 16 kHz, averaged over Hann-windowed
