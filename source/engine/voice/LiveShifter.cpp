@@ -287,9 +287,9 @@ void LiveShifter::setPitchScale (double scale)
 {
     // Within a quantisation step of 1 the stretcher runs at exactly 1. A ratio like 8191/8192 is a
     // shift of a fifth of a cent, inaudible alone, but the stretcher realises it as a delay that
-    // creeps by (1 - ratio) samples per sample and jumps back every few seconds (about +-25 samples
-    // at 48 kHz); against the dry path that is a slowly sweeping comb. At exactly 1 its delay is a
-    // constant whole number of samples.
+    // creeps by (1 - ratio) samples per sample and jumps back by some 50 samples about once a
+    // second (within +-28 samples of its mean at 44.1 and 48 kHz); against the dry path that is a
+    // slowly sweeping comb. At exactly 1 its delay is a constant whole number of samples.
     pitchScale = std::abs (scale - 1.0) < 1.5 / 8192.0 ? 1.0 : scale;
 
     if (stretcher != nullptr)
