@@ -1,6 +1,6 @@
 // kestrion-bench: what the whole processor costs as a host drives it, side by side in one run with
 // the floor (the bare stretcher at the same shift and options as our voice) and the open-source peer
-// (the Rubber Band pitch-shifter plug-ins, measured by kestrion-bench-peer). Prints one table and
+// (the Rubber Band pitch-shifter plug-ins, measured by kestrion-bench-peer). Prints the tables and
 // writes the same figures as JSON. Not a test: compare ratios within one run, the machine is shared.
 //
 //   kestrion-bench [--quick] [--json FILE]
