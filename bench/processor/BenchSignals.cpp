@@ -61,6 +61,40 @@ double processCpuSeconds()
     return (double) now.tv_sec + 1.0e-9 * (double) now.tv_nsec;
 }
 
+double threadCpuSeconds()
+{
+    timespec now {};
+    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &now);
+    return (double) now.tv_sec + 1.0e-9 * (double) now.tv_nsec;
+}
+
+BlockTimer::BlockTimer() : processStart (processCpuSeconds()), threadStart (threadCpuSeconds())
+{
+}
+
+void BlockTimer::stop (Cost& cost, bool timed) const
+{
+    const double thread = threadCpuSeconds() - threadStart;
+    const double process = processCpuSeconds() - processStart;
+
+    if (timed)
+        cost.add (process, thread);
+}
+
+BlockTimes blockTimes (std::vector<double> seconds)
+{
+    if (seconds.empty())
+        return {};
+
+    std::sort (seconds.begin(), seconds.end());
+    double sum = 0.0;
+    for (const double value : seconds)
+        sum += value;
+
+    const auto p99 = (std::size_t) std::ceil (0.99 * (double) seconds.size()) - 1;
+    return { 1.0e6 * sum / (double) seconds.size(), 1.0e6 * seconds[p99], 1.0e6 * seconds.back() };
+}
+
 double wallSeconds()
 {
     return std::chrono::duration<double> (std::chrono::steady_clock::now().time_since_epoch()).count();

@@ -10,21 +10,45 @@ namespace kstn::bench
 {
 using Channels = std::vector<std::vector<float>>;
 
-/** CPU time spent in the timed block calls, and the slowest one. */
+/** CPU time spent in the timed block calls: the process's in all (every thread included), its
+    slowest call, and the calling thread's time of every call, which is what must fit in a host's
+    period. */
 struct Cost
 {
     double seconds = 0.0;
     double worst = 0.0;
+    std::vector<double> threadBlocks;
 
-    void add (double spent)
+    void add (double spent, double threadSpent)
     {
         seconds += spent;
         worst = std::max (worst, spent);
+        threadBlocks.push_back (threadSpent);
     }
+};
+
+/** Mean, 99th percentile and slowest of a set of block times, in microseconds. */
+struct BlockTimes
+{
+    double meanUs = 0.0, p99Us = 0.0, worstUs = 0.0;
+};
+
+BlockTimes blockTimes (std::vector<double> seconds);
+
+/** Starts timing one block call; stop() gives the process and the thread CPU time it took. */
+struct BlockTimer
+{
+    double processStart, threadStart;
+
+    BlockTimer();
+    void stop (Cost& cost, bool timed) const;
 };
 
 /** CPU time of the whole process, every thread included. */
 double processCpuSeconds();
+
+/** CPU time of the calling thread. */
+double threadCpuSeconds();
 double wallSeconds();
 
 double median (std::vector<double> values);

@@ -36,12 +36,9 @@ void ProcessorRunner::run (const Channels& signal, std::size_t from, std::size_t
         for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
             buffer.copyFrom (channel, 0, signal[(std::size_t) channel].data() + position, block);
 
-        const double start = processCpuSeconds();
+        const BlockTimer timer;
         plugin->processBlock (buffer, midi);
-        const double spent = processCpuSeconds() - start;
-
-        if (timed)
-            cost.add (spent);
+        timer.stop (cost, timed);
     }
 }
 }

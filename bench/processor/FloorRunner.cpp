@@ -33,14 +33,11 @@ void FloorRunner::run (const Channels& signal, std::size_t from, std::size_t to,
         for (std::size_t channel = 0; channel < inPointers.size(); ++channel)
             inPointers[channel] = signal[channel].data() + position;
 
-        const double start = processCpuSeconds();
+        const BlockTimer timer;
         stretcher->process (inPointers.data(), (std::size_t) block, false);
         for (int available = stretcher->available(); available > 0; available = stretcher->available())
             stretcher->retrieve (outPointers.data(), (std::size_t) std::min (available, 16384));
-        const double spent = processCpuSeconds() - start;
-
-        if (timed)
-            cost.add (spent);
+        timer.stop (cost, timed);
     }
 }
 }

@@ -63,13 +63,10 @@ public:
             for (std::size_t channel = 0; channel < signal.size(); ++channel)
                 buffer.copyFrom ((int) channel, 0, signal[channel].data() + position, block);
 
-            const double start = processCpuSeconds();
+            const BlockTimer timer;
             plugin->processBlock (buffer, midi);
-            const double spent = processCpuSeconds() - start;
+            timer.stop (cost, timed);
             midi.clear();
-
-            if (timed)
-                cost.add (spent);
             if (output != nullptr)
                 std::copy_n (buffer.getReadPointer (0), block, output->begin() + (std::ptrdiff_t) position);
         }
@@ -106,7 +103,7 @@ juce::var cpuFigures (PeerLoader& loader, const juce::StringArray& args)
     struct Tally
     {
         juce::String uri, error;
-        std::vector<double> perSecond, worst, floorOverPeer;
+        std::vector<double> perSecond, worst, floorOverPeer, threadBlocks;
     };
     std::map<juce::String, Tally> tallies;
     std::vector<double> floorPerSecond;
@@ -148,6 +145,7 @@ juce::var cpuFigures (PeerLoader& loader, const juce::StringArray& args)
             tally.perSecond.push_back (peer->cost.seconds / timedSeconds);
             tally.worst.push_back (peer->cost.worst);
             tally.floorOverPeer.push_back (floor.cost.seconds / std::max (peer->cost.seconds, 1e-12));
+            tally.threadBlocks.insert (tally.threadBlocks.end(), peer->cost.threadBlocks.begin(), peer->cost.threadBlocks.end());
         }
     }
 
@@ -168,6 +166,10 @@ juce::var cpuFigures (PeerLoader& loader, const juce::StringArray& args)
         figures->setProperty ("cpuPerSecond", median (tally.perSecond));
         figures->setProperty ("worstBlockUs", median (tally.worst) * 1.0e6); // as kestrion-bench reports ours
         figures->setProperty ("floorOverPeer", median (tally.floorOverPeer));
+        const auto blocks = blockTimes (tally.threadBlocks);
+        figures->setProperty ("blockMeanUs", blocks.meanUs); // thread CPU time of each processBlock, all runs pooled
+        figures->setProperty ("blockP99Us", blocks.p99Us);
+        figures->setProperty ("blockWorstUs", blocks.worstUs);
         result->setProperty (variant.key, figures);
     }
     return result;

@@ -1,6 +1,6 @@
 // kestrion-bench: what the whole processor costs as a host drives it, side by side in one run with
 // the floor (the bare stretcher at the same shift and options as our voice) and the open-source peer
-// (the Rubber Band pitch-shifter plug-ins, measured by kestrion-bench-peer). Prints one table and
+// (the Rubber Band pitch-shifter plug-ins, measured by kestrion-bench-peer). Prints the tables and
 // writes the same figures as JSON. Not a test: compare ratios within one run, the machine is shared.
 //
 //   kestrion-bench [--quick] [--json FILE]
@@ -123,6 +123,7 @@ struct CpuRow
     double rate;
     int channels, block;
     double ours, oursWorst, oursMax, floor, floorWorst, floorRatio;
+    BlockTimes oursBlocks, floorBlocks; // thread CPU time of each block call, all runs pooled
     juce::var peer;
 };
 
@@ -130,7 +131,7 @@ struct CpuRow
 // stolen from this virtual machine counts as ours) from standing for the plug-in.
 struct Tally
 {
-    std::vector<double> perSecond, worst, ratio;
+    std::vector<double> perSecond, worst, ratio, threadBlocks;
     double max = 0.0;
 
     void add (const Cost& cost, double seconds, const Cost& floor)
@@ -139,6 +140,7 @@ struct Tally
         worst.push_back (cost.worst);
         ratio.push_back (cost.seconds / std::max (floor.seconds, 1e-12));
         max = std::max (max, cost.worst);
+        threadBlocks.insert (threadBlocks.end(), cost.threadBlocks.begin(), cost.threadBlocks.end());
     }
 };
 
@@ -184,7 +186,8 @@ std::vector<CpuRow> measureCpu (double rate, int channels, int block, const Plan
     for (std::size_t i = 0; i < list.size(); ++i)
         rows.push_back ({ list[i].name, rate, channels, block, median (tallies[i].perSecond), median (tallies[i].worst) * 1e6,
                           tallies[i].max * 1e6, median (floorTally.perSecond), median (floorTally.worst) * 1e6,
-                          median (tallies[i].ratio), peer });
+                          median (tallies[i].ratio), blockTimes (tallies[i].threadBlocks), blockTimes (floorTally.threadBlocks),
+                          peer });
     return rows;
 }
 
@@ -364,6 +367,35 @@ void printTable (const std::vector<CpuRow>& rows, const std::vector<LatencyRow>&
                      cell (r2, "%.4f").toRawUTF8(), cell (overR2, "%.2f").toRawUTF8());
     }
 
+    std::printf ("\nThread CPU time of each block call (all runs pooled), default settings: mean / 99th percentile /\n"
+                 "worst in microseconds, and the 99th percentile as a share of the block's period. A host's audio\n"
+                 "thread must finish every block within its period.\n");
+    std::printf ("%6s %2s %5s %7s | %-22s %5s | %-22s %5s | %-22s %5s | %-22s %5s\n", "rate", "ch", "block", "period",
+                 "ours", "p99", "floor", "p99", "R3", "p99", "R2", "p99");
+
+    for (const auto& row : rows)
+    {
+        if (row.scenario != scenarios().front().name)
+            continue;
+
+        const double period = 1.0e6 * row.block / row.rate;
+        const auto times = [period] (const BlockTimes& t)
+        {
+            if (t.meanUs <= 0.0)
+                return juce::String::formatted ("%-22s %5s", "-", "-");
+            const auto text = juce::String::formatted ("%.0f / %.0f / %.0f", t.meanUs, t.p99Us, t.worstUs);
+            return juce::String::formatted ("%-22s %4.0f%%", text.toRawUTF8(), 100.0 * t.p99Us / period);
+        };
+        const auto peerTimes = [&] (const char* variant)
+        {
+            return times ({ peerFigure (row.peer, variant, "blockMeanUs"), peerFigure (row.peer, variant, "blockP99Us"),
+                            peerFigure (row.peer, variant, "blockWorstUs") });
+        };
+        std::printf ("%6.0f %2d %5d %7.0f | %s | %s | %s | %s\n", row.rate, row.channels, row.block, period,
+                     times (row.oursBlocks).toRawUTF8(), times (row.floorBlocks).toRawUTF8(),
+                     peerTimes ("r3").toRawUTF8(), peerTimes ("r2").toRawUTF8());
+    }
+
     std::printf ("\nLatency, reported and measured (noise bursts, envelope correlation), stereo, 512-sample blocks:\n");
     std::printf ("%-7s %6s %7s | %9s %9s %6s | %8s %8s\n", "plugin", "rate", "shift", "reported", "measured", "diff",
                  "rep. ms", "meas. ms");
@@ -411,6 +443,12 @@ juce::var toJson (const std::vector<CpuRow>& rows, const std::vector<LatencyRow>
         floor->setProperty ("cpuPerSecond", row.floor);
         floor->setProperty ("worstBlockUs", row.floorWorst);
         floor->setProperty ("oursOverFloor", row.floorRatio);
+        for (auto [target, times] : { std::pair { item, row.oursBlocks }, std::pair { floor, row.floorBlocks } })
+        {
+            target->setProperty ("blockMeanUs", times.meanUs);
+            target->setProperty ("blockP99Us", times.p99Us);
+            target->setProperty ("blockWorstUs", times.worstUs);
+        }
         item->setProperty ("floor", floor.get());
         auto peer = object();
         for (const char* variant : { "r3", "r2" })

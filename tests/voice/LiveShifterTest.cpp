@@ -98,7 +98,7 @@ TEST (LiveShifter, KeepsItsDelayAcrossResetsWhateverRatiosItMet)
         int blockSize;
     };
 
-    for (const auto& c : { Case { mediumWindow, 512 }, Case { shortWindow, 256 } })
+    for (const auto& c : { Case { mediumWindow, 128 }, Case { shortWindow, 64 } })
     {
         LiveShifter shifter (48000, 1, nullptr, c.options);
         ASSERT_EQ (shifter.getBlockSize(), c.blockSize);
@@ -158,8 +158,8 @@ TEST (LiveShifter, ReportsAShortBlockWithWantedAndDeliveredCounts)
     auto logger = std::make_shared<RecordingLogger>();
     LiveShifter shifter (48000, 1, logger, mediumWindow);
 
-    // Eight times the pitch makes the stretcher hold back more than the prefill allows for.
-    shifter.setPitchScale (8.0);
+    // Leaping between three octaves up and down, far outside the voice's range and its 1.5
+    // semitones per block, makes the stretcher hold back more than the prefill allows for.
     const int block = shifter.getBlockSize();
     const auto signal = noise (block * 200, 3);
     std::vector<float> out ((std::size_t) block);
@@ -167,6 +167,9 @@ TEST (LiveShifter, ReportsAShortBlockWithWantedAndDeliveredCounts)
 
     for (int start = 0; start < 200 * block && ! sawShortBlock; start += block)
     {
+        if (const int index = start / block; index % 4 == 0)
+            shifter.setPitchScale ((index / 4) % 2 == 0 ? 8.0 : 0.125);
+
         const float* in[] = { signal.data() + start };
         float* outputs[] = { out.data() };
         shifter.shift (in, outputs);

@@ -30,12 +30,23 @@ using RubberBand::RubberBandStretcher;
     - R3, short window, high-consistency pitch mode: 0.05-0.09 CPU s/s, a hold-back that
       stays within 2040-2632 samples however the ratio moves, and a delay that glides smoothly
       with the ratio (about +384 samples at -5 semitones, -448 at +7, against the delay at 1).
-      The voice's delay comes to 65.7 ms, plus 8 ms of pad delay, 73.7 ms in all.
+      (Those figures are for 512-sample blocks.)
 
-    So the medium window, which the engine uses, is that last setup with 512-sample blocks.
-    3.1.2 has no shorter R3 window that keeps the separate formant scale (R2 ignores it), so
-    the short window keeps the same stretcher and halves the block instead: 256-sample blocks
-    take about 5 ms off the voice's delay for 7-18 % more CPU. */
+    So both modes run that last setup. 3.1.2 has no shorter R3 window that keeps the separate
+    formant scale (R2 ignores it), so the short window halves the block size instead.
+
+    The block size decides how the work falls on the host's calls. The stretcher works one
+    analysis hop at a time (about 256-384 input samples at 44.1 and 48 kHz, twice that at 96 kHz),
+    and a hop's work cannot be split. With 512-sample blocks one shift() ran up to two hops and a
+    host at 64-sample blocks met them all in every eighth call: measured at 48 kHz stereo,
+    +4.9 semitones, 64-sample host blocks, the slowest 1 % of calls took 1.7 ms against a period of
+    1.33 ms. With blocks no longer than a hop each shift() runs at most one hop, and those calls
+    cost the same as a bare stretcher fed the host's blocks directly (1.0 ms on the same loaded
+    machine, for blocks of 64, 128 and 256 alike). Smaller blocks also hold less audio in waiting:
+    128-sample blocks take about 9 ms off the voice's delay against 512. Blocks of 64 would take
+    1.3 ms more, but the voice's pitch scheduling looks back at most 31 blocks, which the delay
+    would outgrow, so the block is 128 samples up to 50 kHz and grows with the rate from there
+    (256 at 88.2 and 96 kHz) to keep the same span in time. */
 int LiveShifter::stretcherOptionsFor (Options options)
 {
     int result = RubberBandStretcher::OptionProcessRealTime
@@ -51,9 +62,10 @@ int LiveShifter::stretcherOptionsFor (Options options)
     return result;
 }
 
-int LiveShifter::blockSizeFor (Options options)
+int LiveShifter::blockSizeFor (Options options, int sampleRate)
 {
-    return (options & OptionWindowMedium) != 0 ? 512 : 256;
+    const int perRate = sampleRate <= 50000 ? 1 : (sampleRate <= 100000 ? 2 : 4);
+    return ((options & OptionWindowMedium) != 0 ? 128 : 64) * perRate;
 }
 
 //==============================================================================
@@ -135,7 +147,9 @@ namespace
         constexpr Stage stages[] = { { 1.0, 6, true }, { 0.5, 4, true }, { 2.0, 4, true },
                                      { 1.0, 4, true }, { 1.0, 8, false } };
 
+        // Stage lengths count 512-sample steps at 48 kHz, whatever the block size.
         const int stageScale = (sampleRate + 47999) / 48000;
+        const int blocksPerStep = (512 * stageScale + blockSize - 1) / blockSize;
         const int outLength = blockSize * 16;
         std::vector<float> in ((std::size_t) blockSize, 0.0f);
         std::vector<std::vector<float>> out ((std::size_t) channels, std::vector<float> ((std::size_t) outLength));
@@ -152,7 +166,7 @@ namespace
         {
             stretcher.setPitchScale (stage.ratio);
 
-            for (int i = 0; i < stage.blocks * stageScale; ++i)
+            for (int i = 0; i < stage.blocks * blocksPerStep; ++i)
             {
                 for (auto& sample : in)
                 {
@@ -176,7 +190,8 @@ namespace
         voice's range and over two octaves, never held back more than this probe finds. */
     long long probeHoldBack (int sampleRate, int stretcherOptions, int blockSize)
     {
-        constexpr int walkBlocks = 320;
+        // As many blocks as 320 of 512 samples at 48 kHz, at any block size and rate.
+        const int walkBlocks = 320 * ((512 * ((sampleRate + 47999) / 48000) + blockSize - 1) / blockSize);
         constexpr int blocksPerTarget = 8;
         constexpr double rangeSemitones = 12.0;
 
@@ -221,9 +236,10 @@ namespace
 
     int prefillFor (int sampleRate, int stretcherOptions, int blockSize)
     {
-        // Headroom over the largest hold-back seen. Should the stretcher ever hold back a few
-        // samples more, that block comes out short, which the voice bridges.
-        constexpr int margin = 8;
+        // Headroom over the largest hold-back seen, 0.7 ms at 44.1 and 48 kHz: long random walks at
+        // every rate stayed within it. Should the stretcher ever hold back a few samples more, that
+        // block comes out short, which the voice bridges.
+        const int margin = 32 * ((sampleRate + 47999) / 48000);
 
         static std::map<std::tuple<int, int, int>, int> cache;
         static std::mutex cacheLock;
@@ -245,7 +261,7 @@ LiveShifter::LiveShifter (std::size_t rate, std::size_t numChannels, std::shared
     : logger (std::move (loggerToUse)),
       sampleRate ((int) std::clamp<std::size_t> (rate, 8000, 768000)),
       channels ((int) std::clamp<std::size_t> (numChannels, 1, 64)),
-      blockSize (blockSizeFor (options)),
+      blockSize (blockSizeFor (options, sampleRate)),
       stretcherOptions (stretcherOptionsFor (options))
 {
     prefill = prefillFor (sampleRate, stretcherOptions, blockSize);
@@ -266,10 +282,15 @@ int LiveShifter::getPrefill() const   { return prefill; }
 
 void LiveShifter::setPitchScale (double scale)
 {
-    pitchScale = scale;
+    // Within a quantisation step of 1 the stretcher runs at exactly 1. A ratio like 8191/8192 is a
+    // shift of a fifth of a cent, inaudible alone, but the stretcher realises it as a delay that
+    // creeps by (1 - ratio) samples per sample and jumps back by some 50 samples about once a
+    // second (within +-28 samples of its mean at 44.1 and 48 kHz); against the dry path that is a
+    // slowly sweeping comb. At exactly 1 its delay is a constant whole number of samples.
+    pitchScale = std::abs (scale - 1.0) < 1.5 / 8192.0 ? 1.0 : scale;
 
     if (stretcher != nullptr)
-        stretcher->setPitchScale (scale);
+        stretcher->setPitchScale (pitchScale);
 }
 
 void LiveShifter::setFormantScale (double scale)

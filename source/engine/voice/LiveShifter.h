@@ -31,6 +31,10 @@ namespace kstn
     reset would throw away. Construction (the first for a rate, for the probe) and reset()
     allocate and take a few milliseconds; shift() and the setters allocate nothing for pitch
     scales within an octave either way.
+
+    The block size is 128 samples up to 50 kHz, 256 up to 100 kHz and 512 above (half that with
+    the short window): no longer than one of the stretcher's analysis hops, so that no shift() call
+    runs more than one hop's work. A pitch scale within 1.5/8192 of 1 is run as exactly 1.
 */
 class LiveShifter final : public BlockShifter
 {
@@ -69,9 +73,10 @@ public:
         within a few dozen samples of the delay at a pitch scale of 1. */
     int getPrefill() const;
 
-    /** The stretcher option word and block size that a LiveShifter with these options uses. */
+    /** The stretcher option word and block size that a LiveShifter with these options uses
+        (the sample rate rounded to an integer, as the constructor takes it). */
     static int stretcherOptionsFor (Options options);
-    static int blockSizeFor (Options options);
+    static int blockSizeFor (Options options, int sampleRate);
 
 private:
     void pullOutput();
@@ -81,7 +86,7 @@ private:
 
     int sampleRate = 48000;
     int channels = 1;
-    int blockSize = 512;
+    int blockSize = 128;
     int stretcherOptions = 0;
     int prefill = 0;
     double pitchScale = 1.0;

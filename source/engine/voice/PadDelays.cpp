@@ -1,5 +1,6 @@
 #include "PadDelays.h"
 
+#include "LiveShifter.h"
 #include "RbVoice.h"
 #include "ShiftRatios.h"
 
@@ -13,6 +14,7 @@
 #include <mutex>
 #include <system_error>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace kstn
@@ -160,10 +162,13 @@ namespace
 
 PadDelays measurePadDelays (double sampleRate)
 {
-    static std::map<int, PadDelays> cache;
+    // Keyed by the shifter's block size at the rate too, so that pads measured for another
+    // layout of the shifter are never taken for this one's.
+    static std::map<std::pair<int, int>, PadDelays> cache;
     static std::mutex cacheLock;
 
-    const int key = (int) std::nearbyint (sampleRate);
+    const int roundedRate = (int) std::nearbyint (sampleRate);
+    const auto key = std::make_pair (roundedRate, LiveShifter::blockSizeFor (LiveShifter::OptionWindowMedium, roundedRate));
 
     {
         const std::scoped_lock lock (cacheLock);

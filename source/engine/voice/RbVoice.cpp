@@ -51,7 +51,9 @@ int RbVoice::delayMeasurements()
 
 void RbVoice::prepare (double newSampleRate, int numChannels, bool useShortWindow)
 {
-    static std::map<std::tuple<int, int, bool>, int> cache;
+    // Keyed by the shifter's block size too: a delay measured with another block size, or another
+    // layer, would be wrong by the difference in their buffering.
+    static std::map<std::tuple<int, int, bool, int>, int> cache;
     static std::mutex cacheLock;
 
     sampleRate = newSampleRate;
@@ -97,7 +99,7 @@ void RbVoice::prepare (double newSampleRate, int numChannels, bool useShortWindo
     if (sharesMeasurements)
     {
         const std::scoped_lock lock (cacheLock);
-        const auto key = std::make_tuple (roundedRate, channels, shortWindow);
+        const auto key = std::make_tuple (roundedRate, channels, shortWindow, blockSize);
         auto found = cache.find (key);
 
         if (found == cache.end())
@@ -183,9 +185,11 @@ int RbVoice::measureDelay()
     ++measurementCount;
 
     delay = 0;
-    pitchRatio = 1.0;
-    formantScale = 1.0;
     reset();
+
+    // Measured at the ratio that SIZE 0 requests, as the dry path meets the voice there; the
+    // shifter runs that request at exactly 1, where its delay is a whole number of samples.
+    pitchRatio = quantisedRatio (0.0);
 
     const int length = std::max (8 * blockSize, (int) (0.6 * sampleRate));
 

@@ -19,8 +19,8 @@ namespace kstn
     to a second ring that starts with blockSize + 8 samples of silence, so a sub-block can
     always be read. Pitch requests reach the shifter in step with the audio they belong to
     and at most 1.5 semitones per block; blocks that come out a few samples short are patched
-    one block later. The voice's input-to-output delay is measured once per rate, channel
-    count and window mode per process.
+    one block later. The voice's input-to-output delay, at the ratio SIZE 0 requests, is
+    measured once per rate, channel count, window mode and shifter block size per process.
 
     prepare() and reset() allocate and may take a while; process() allocates nothing and
     takes no lock.
