@@ -82,6 +82,7 @@ private:
     void runPad (int numSamples) noexcept;
     void runWarble (int numSamples) noexcept;
     void runMetal (int numSamples, const KestrionSettings& settings) noexcept;
+    void setCarrier (float note) noexcept;
     void runBabble (int numSamples, const KestrionSettings& settings, const Transport& transport) noexcept;
     void runSpace (int numSamples, const KestrionSettings& settings) noexcept;
     void runRoom (int reverb, int numSamples, const KestrionSettings& settings) noexcept;

@@ -61,6 +61,16 @@ void KestrionEngine::runWarble (int n) noexcept
     }
 }
 
+void KestrionEngine::setCarrier (float note) noexcept
+{
+    // The carrier glides in pitch; the ring modulator's frequency parameter maps p^5 × 44100 / rate
+    // to radians per frame, so this gives the same carrier in hertz at every rate.
+    const double hz = std::max (440.0 * std::pow (2.0, (note - 69.0) / 12.0), 1.0);
+    const auto p = static_cast<float> (juce::jlimit (0.0, 1.0, std::pow (juce::MathConstants<double>::twoPi * hz / 44100.0, 0.2)));
+    metalFx.set (0, p);
+    metalFx.set (1, p);
+}
+
 void KestrionEngine::runMetal (int n, const KestrionSettings& settings) noexcept
 {
     float* work[2] = { workL.data(), workR.data() };
@@ -75,18 +85,32 @@ void KestrionEngine::runMetal (int n, const KestrionSettings& settings) noexcept
     }
     metalFilter.snapToZero();
 
-    // The carrier glides in pitch; the ring modulator's frequency parameter maps p^5 × 44100 / rate
-    // to radians per frame, so this gives the same carrier in hertz at every rate.
-    const double note = carrierNote.skip (n);
-    const double hz = std::max (440.0 * std::pow (2.0, (note - 69.0) / 12.0), 1.0);
-    const auto p = static_cast<float> (juce::jlimit (0.0, 1.0, std::pow (juce::MathConstants<double>::twoPi * hz / 44100.0, 0.2)));
-    metalFx.set (0, p);
-    metalFx.set (1, p);
-
-    metalQuiet = settings.metal > 0.0f ? 0 : std::min (metalQuiet + n, 1 << 30);
     // The ring keeps running for 100 ms after METAL reaches 0 while the mixer fades it out, then rests.
-    if (metalQuiet <= metalTail)
-        metalFx.process (workL.data(), workR.data(), n);
+    // It stops on the exact sample, so the carrier's phase when it restarts does not depend on how
+    // the host cut its blocks.
+    const int quietBefore = metalQuiet;
+    metalQuiet = settings.metal > 0.0f ? 0 : std::min (metalQuiet + n, 1 << 30);
+    const int ringing = settings.metal > 0.0f ? n : std::clamp (metalTail - quietBefore, 0, n);
+
+    // The ring modulator glides its carrier across each call from the previous call's frequency, so
+    // calls must not follow the host's blocks: while the carrier glides it turns sample by sample,
+    // and a steady carrier takes its first sample alone, which leaves the remembered frequency equal
+    // to the present one. Either way the carrier's phase is the same for every block size.
+    if (carrierNote.isSmoothing())
+    {
+        for (int k = 0; k < n; ++k)
+        {
+            setCarrier (carrierNote.getNextValue());
+            if (k < ringing)
+                metalFx.process (workL.data() + k, workR.data() + k, 1);
+        }
+    }
+    else
+    {
+        setCarrier (carrierNote.getTargetValue());
+        metalFx.process (workL.data(), workR.data(), std::min (ringing, 1));
+        metalFx.process (workL.data() + 1, workR.data() + 1, ringing - 1);
+    }
 
     metalMixer.setWetMixProportion (juce::jlimit (0.0f, 1.0f, settings.metal));
     metalMixer.mixWetSamples (block);
