@@ -51,9 +51,10 @@ std::variant<double, juce::String> matchLoudness (Audio& audio, std::optional<do
                 return juce::String ("The true peak could not be measured.");
             peak = std::max (peak, channelPeak);
         }
-        // The true peak scales with the gain, so the ceiling caps the gain directly.
+        // The true peak scales with the gain, so the ceiling caps the gain directly; a thousandth of a
+        // dB below it, so rounding the scaled samples cannot land exactly on it or above.
         if (peak > 0.0)
-            gainDb = std::min (gainDb, *ceilingDbtp - 20.0 * std::log10 (peak));
+            gainDb = std::min (gainDb, *ceilingDbtp - 0.001 - 20.0 * std::log10 (peak));
     }
 
     audio.samples.applyGain (juce::Decibels::decibelsToGain ((float) gainDb, -1000.0f));
