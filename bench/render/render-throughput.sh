@@ -26,7 +26,9 @@ audio=$(for f in "$work"/in/*.wav; do soxi -D "$f"; done | awk '{ s += $1 } END 
 cores=$(nproc)
 echo "kestrion-render throughput: $lines spoken lines, $audio s of 48 kHz stereo audio, $cores cores"
 base=""
-for jobs in 1 2 "$cores"; do
+counts="1 2"
+[ "$cores" -gt 2 ] && counts="$counts $cores"
+for jobs in $counts; do
     rm -rf "$work/out"
     start=$(date +%s.%N)
     "$render" "$work/in" -o "$work/out" --jobs "$jobs" >/dev/null 2>&1
