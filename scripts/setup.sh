@@ -22,6 +22,8 @@ packages=(
     librubberband-dev libsodium-dev
     # tests and tools
     libgtest-dev libgmock-dev lilv-utils lv2-dev sordi sox espeak-ng
+    # loudness measurement (EBU R128) for the renderer's --loudness and --true-peak
+    libebur128-dev
     # applies the build's fixes to its copies of the framework's plug-in wrappers
     patch
     # scripts/check-format.sh

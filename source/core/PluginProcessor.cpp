@@ -161,7 +161,10 @@ void KSTNProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBu
 
 double KSTNProcessor::getTailLengthSeconds() const
 {
-    return engine.getLatency() / std::max (sampleRate, 1.0) + 3.0;
+    // The longest sound after the input stops is DEEP SPACE at SPACE 1: measured after loud noise it
+    // falls below -90 dBFS about 4.1 s later (an impulse takes 2.3 s). Five seconds cover it with room,
+    // so a host that bounces by the tail never cuts the reverb.
+    return engine.getLatency() / std::max (sampleRate, 1.0) + 5.0;
 }
 
 juce::AudioProcessorParameter* KSTNProcessor::getBypassParameter() const

@@ -90,6 +90,16 @@ void WarbleMetalStage::runWarble (float* workL, float* workR, int n) noexcept
     }
 }
 
+void WarbleMetalStage::setCarrier (float note) noexcept
+{
+    // The ring modulator's frequency parameter maps p^5 × 44100 / rate to radians per frame, so
+    // this gives the same carrier in hertz at every rate.
+    const double hz = std::max (440.0 * std::pow (2.0, (note - 69.0) / 12.0), 1.0);
+    const auto p = static_cast<float> (juce::jlimit (0.0, 1.0, std::pow (juce::MathConstants<double>::twoPi * hz / 44100.0, 0.2)));
+    metalFx.set (hosted::ring::freqLeft, p);
+    metalFx.set (hosted::ring::freqRight, p);
+}
+
 void WarbleMetalStage::runMetal (float* workL, float* workR, int n, float metal) noexcept
 {
     float* work[2] = { workL, workR };
@@ -104,18 +114,35 @@ void WarbleMetalStage::runMetal (float* workL, float* workR, int n, float metal)
     }
     metalFilter.snapToZero();
 
-    // The ring modulator's frequency parameter maps p^5 × 44100 / rate to radians per frame, so
-    // this gives the same carrier in hertz at every rate.
-    const double note = carrierNote.skip (n);
-    const double hz = std::max (440.0 * std::pow (2.0, (note - 69.0) / 12.0), 1.0);
-    const auto p = static_cast<float> (juce::jlimit (0.0, 1.0, std::pow (juce::MathConstants<double>::twoPi * hz / 44100.0, 0.2)));
-    metalFx.set (hosted::ring::freqLeft, p);
-    metalFx.set (hosted::ring::freqRight, p);
-
-    metalQuiet = metal > 0.0f ? 0 : std::min (metalQuiet + n, 1 << 30);
     // The ring keeps running for 100 ms after METAL reaches 0 while the mixer fades it out, then rests.
-    if (metalQuiet <= metalTail)
-        metalFx.process (workL, workR, n);
+    // It stops on the exact sample, so the carrier's phase when it restarts does not depend on how
+    // the host cut its blocks.
+    const int quietBefore = metalQuiet;
+    metalQuiet = metal > 0.0f ? 0 : std::min (metalQuiet + n, 1 << 30);
+    const int ringing = metal > 0.0f ? n : std::clamp (metalTail - quietBefore, 0, n);
+
+    // The ring modulator glides its carrier across each call from the previous call's frequency, so
+    // calls must not follow the host's blocks: while the carrier glides it turns sample by sample,
+    // and a steady carrier takes its first sample alone, which leaves the remembered frequency equal
+    // to the present one. Either way the carrier's phase is the same for every block size.
+    if (carrierNote.isSmoothing())
+    {
+        for (int k = 0; k < n; ++k)
+        {
+            setCarrier (carrierNote.getNextValue());
+            if (k < ringing)
+                metalFx.process (workL + k, workR + k, 1);
+        }
+    }
+    else
+    {
+        setCarrier (carrierNote.getTargetValue());
+        if (ringing > 0)
+        {
+            metalFx.process (workL, workR, 1);
+            metalFx.process (workL + 1, workR + 1, ringing - 1);
+        }
+    }
 
     metalMixer.setWetMixProportion (juce::jlimit (0.0f, 1.0f, metal));
     metalMixer.mixWetSamples (block);

@@ -30,6 +30,7 @@ public:
     void runMetal (float* workL, float* workR, int numSamples, float metal) noexcept;
 
 private:
+    void setCarrier (float note) noexcept;
     double sampleRate = 48000.0;
 
     AwEffect warbleFx { "Vibrato", "warble.vibrato" };

@@ -142,11 +142,46 @@ TEST (Processor, DISABLED_DeepestShiftArrivesAtTheReportedLatency)
     EXPECT_NEAR (lag, latency, testkit::alignmentTolerance);
 }
 
-TEST (Processor, TailIsLatencyPlusThreeSeconds)
+// A host that bounces by the reported tail must not cut the sound: after the input ends, the longest
+// SPACE of each TYPE falls below -90 dBFS within the tail, after an impulse at full scale and after
+// half a second of loud noise.
+TEST (Processor, TailCoversTheLongestSpaceOfEveryType)
 {
-    KSTNProcessor p;
-    p.prepareToPlay (48000.0, 256);
-    EXPECT_DOUBLE_EQ (p.getTailLengthSeconds(), p.getLatencySamples() / 48000.0 + 3.0);
+    constexpr int block = 512;
+    for (const double rate : { 44100.0, 96000.0 })
+        for (const bool impulse : { true, false })
+            for (int type = 0; type < 4; ++type)
+            {
+                KSTNProcessor p;
+                setReal (p, "type", (float) type);
+                setReal (p, "space", 1.0f);
+                setReal (p, "mix", 1.0f);
+                p.prepareToPlay (rate, block);
+
+                const int inputLength = impulse ? 1 : (int) (0.5 * rate);
+                juce::Random random (7);
+                const int tail = (int) std::ceil (p.getTailLengthSeconds() * rate);
+                juce::AudioBuffer<float> buffer (2, block);
+                juce::MidiBuffer midi;
+                int lastLoud = -1;
+                for (int start = 0; start < inputLength + tail + (int) rate; start += block)
+                {
+                    for (int k = 0; k < block; ++k)
+                    {
+                        const float x = start + k >= inputLength ? 0.0f : impulse ? 1.0f : random.nextFloat() - 0.5f;
+                        buffer.setSample (0, k, x);
+                        buffer.setSample (1, k, x);
+                    }
+                    p.processBlock (buffer, midi);
+                    for (int channel = 0; channel < 2; ++channel)
+                        for (int k = 0; k < block; ++k)
+                            if (std::abs (buffer.getSample (channel, k)) > juce::Decibels::decibelsToGain (-90.0f))
+                                lastLoud = start + k;
+                }
+                const int ringing = lastLoud + 1 - inputLength;
+                EXPECT_LT (ringing, tail) << "TYPE " << type << " at " << rate << " Hz rings for " << ringing / rate
+                                          << " s after " << (impulse ? "an impulse" : "noise");
+            }
 }
 
 TEST (Processor, NoPlayHeadGivesAStoppedSongAt120)

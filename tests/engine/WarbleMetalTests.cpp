@@ -190,10 +190,53 @@ TEST (Metal, RingRestsFrom100MsAfterMetalReachesZeroAndRestartsAtOnce)
                          / rig::toneAt (steady.getReadPointer (0) + from, length, at, rate));
     };
 
-    // 37 sub-blocks of METAL 0 fit in 100 ms (4736 samples); the ring rests for the other 113. One
-    // sub-block more or less of rest would turn the carrier by another 1.67 rad.
-    const double lag = 2.0 * pi * carrier * (offBlocks - 37) * block / rate;
+    // The ring runs for exactly 100 ms (4800 samples) of METAL 0 and rests for the rest of the pause.
+    const double lag = 2.0 * pi * carrier * (offBlocks * block - 4800) / rate;
     EXPECT_NEAR (wrapped (phaseShift (voiceHz + carrier) + lag), 0.0, 0.1);
     EXPECT_NEAR (wrapped (phaseShift (voiceHz - carrier) - lag), 0.0, 0.1);
+}
+
+// The host's block size must not change the sound: the carrier turns the same way whether it is
+// steady, gliding after a SIZE or TYPE move, or resting and restarting after METAL 0.
+TEST (Metal, OutputDoesNotDependOnTheHostBlockSize)
+{
+    constexpr double rate = 48000.0;
+    const auto input = rig::noise (rate, 2.0, 0.2f);
+    const auto settingsAt = [&] (float metal)
+    {
+        return [metal] (int start)
+        {
+            auto s = rig::plainVoice();
+            s.metal = start < 30000 || start >= 50000 ? metal : 0.0f;
+            s.size = start < 20000 ? 0.0f : 0.8f;
+            s.type = start < 60000 ? 0 : 2;
+            return s;
+        };
+    };
+    const auto difference = [&] (float metal, int block)
+    {
+        // Settings change only on multiples of 10000 samples, which every block size below meets.
+        auto reference = rig::prepared (rate, settingsAt (metal) (0), 1000);
+        const auto a = rig::run (*reference, input, 1000, settingsAt (metal));
+        auto other = rig::prepared (rate, settingsAt (metal) (0), block);
+        const auto b = rig::run (*other, input, block, settingsAt (metal));
+        double signal = 0.0, error = 0.0;
+        for (int k = 0; k < a.getNumSamples(); ++k)
+        {
+            signal += juce::square ((double) a.getSample (0, k));
+            error += juce::square ((double) a.getSample (0, k) - b.getSample (0, k));
+        }
+        return 10.0 * std::log10 (error / signal);
+    };
+
+    // With METAL off the block size changes nothing (below -120 dB). With it on, a carrier whose phase
+    // followed the blocks would differ by about the signal's own level; what remains is the automatic
+    // level, which follows the voice once per sub-block and reaches the output through the ring's
+    // square-root law (about -40 dB at block 1, -60 dB and below from block 16 up).
+    for (const int block : { 1, 16, 250, 2000 })
+    {
+        EXPECT_LT (difference (0.0f, block), -120.0) << "block " << block;
+        EXPECT_LT (difference (1.0f, block), -35.0) << "block " << block;
+    }
 }
 }

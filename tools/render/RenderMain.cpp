@@ -1,16 +1,30 @@
 // kestrion-render: renders a voice through the plug-in's own processor from the command line.
 
 #include "Renderer.h"
+#include "Batch.h"
+#include "Loudness.h"
+#include "PendingOutputs.h"
 #include "Spectrogram.h"
 
 #include "core/PluginProcessor.h"
+#include "presets/PresetFile.h"
 
+#include <csignal>
 #include <iostream>
 
 namespace
 {
+    // Ctrl+C during a batch: the workers stop between blocks and nothing unfinished is kept.
+    std::atomic<bool> stopRequested { false };
+
+    // Set while a progress bar is on the line, so anything printed after it starts on a new line.
+    bool progressOpen = false;
+
     int fail (const juce::String& reason)
     {
+        if (progressOpen)
+            std::cerr << std::endl;
+        progressOpen = false;
         std::cerr << "kestrion-render: " << reason << std::endl;
         return 1;
     }
@@ -27,8 +41,14 @@ namespace
         const int filled = juce::jlimit (0, width, (int) std::lround (fraction * width));
         std::cerr << "\r[" << std::string ((size_t) filled, '#') << std::string ((size_t) (width - filled), ' ') << "] "
                   << percent << " %" << std::flush;
-        if (fraction >= 1.0)
+        progressOpen = fraction < 1.0;
+        if (! progressOpen)
             std::cerr << std::endl;
+    }
+
+    const char* formatName (SampleFormat format)
+    {
+        return format == SampleFormat::s16 ? "16-bit" : format == SampleFormat::s24 ? "24-bit" : "32-bit float";
     }
 
     juce::File defaultOutputFor (const juce::File& input)
@@ -50,7 +70,7 @@ int main (int argc, char** argv)
     const auto parsed = parseRenderOptions (args);
     if (const auto* reason = std::get_if<juce::String> (&parsed))
         return fail (*reason);
-    const auto& options = std::get<RenderOptions> (parsed);
+    auto options = std::get<RenderOptions> (parsed);
 
     if (options.help)
     {
@@ -63,6 +83,20 @@ int main (int argc, char** argv)
     {
         std::cout << render::describeParameters (processor);
         return 0;
+    }
+
+    if (options.fromSidecar != juce::File())
+    {
+        auto fromSidecar = render::optionsFromSidecar (options.fromSidecar, options);
+        if (const auto* reason = std::get_if<juce::String> (&fromSidecar))
+            return fail (*reason);
+        options = std::get<RenderOptions> (std::move (fromSidecar));
+    }
+    else if (options.isBatch())
+    {
+        std::signal (SIGINT, [] (int) { stopRequested = true; });
+        std::signal (SIGTERM, [] (int) { stopRequested = true; });
+        return render::runBatch (options, stopRequested);
     }
 
     const auto output = options.output == juce::File() ? defaultOutputFor (options.input) : options.output;
@@ -80,29 +114,64 @@ int main (int argc, char** argv)
 
     if (const auto reason = render::applySettings (processor, options); reason.isNotEmpty())
         return fail (reason);
-    if (const auto reason = render::saveSettings (processor, options); reason.isNotEmpty())
+    const auto lanes = render::resolveAutomation (processor, options);
+    if (const auto* reason = std::get_if<juce::String> (&lanes))
+        return fail (*reason);
+
+    // Every output is checked before any work, and written in full before any lands under its name.
+    const auto presetFile = KSTNPresetFile::withExtension (options.savePreset);
+    juce::Array<juce::File> targets { presetFile, options.saveState };
+    if (! options.listSettings)
+        targets.addArray ({ output, options.spectrogram });
+    for (const auto& target : targets)
+        if (target != juce::File())
+            if (const auto reason = render::PendingOutputs::checkWritable (target); reason.isNotEmpty())
+                return fail (reason);
+
+    render::PendingOutputs pending;
+    juce::String reason;
+    const auto stage = [&] (const juce::File& target) { return target == juce::File() ? target : pending.stage (target, reason); };
+    auto staged = options;
+    staged.savePreset = stage (presetFile);
+    staged.saveState = stage (options.saveState);
+    if (reason.isNotEmpty())
+        return fail (reason);
+    if (reason = render::saveSettings (processor, staged); reason.isNotEmpty())
         return fail (reason);
     if (options.listSettings)
     {
+        if (reason = pending.commit(); reason.isNotEmpty())
+            return fail (reason);
         std::cout << render::describeSettings (processor);
         return 0;
     }
 
     const bool longInput = input.samples.getNumSamples() > 5.0 * input.rate;
-    const auto rendered = render::process (processor, input, options,
-                                           longInput ? std::function<void (double)> (showProgress) : nullptr);
+    auto rendered = render::process (processor, input, options, std::get<std::vector<render::Lane>> (lanes),
+                                     longInput ? std::function<void (double)> (showProgress) : nullptr);
+    if (const auto matched = render::matchLoudness (rendered, options.loudness, options.truePeak);
+        std::holds_alternative<juce::String> (matched))
+        return fail (std::get<juce::String> (matched));
 
-    if (const auto reason = render::writeWav (rendered, output); reason.isNotEmpty())
+    const auto stagedOutput = stage (output);
+    if (reason.isEmpty())
+        reason = render::writeWav (rendered, stagedOutput, options.format);
+    if (reason.isEmpty() && options.spectrogram != juce::File())
+    {
+        const auto stagedPicture = stage (options.spectrogram);
+        if (reason.isEmpty())
+            reason = render::writeSpectrogram (input, rendered, stagedPicture);
+    }
+    if (reason.isEmpty())
+        reason = pending.commit();
+    if (reason.isNotEmpty())
         return fail (reason);
 
+    if (const auto warning = render::clipWarning (rendered, options.format); warning.isNotEmpty())
+        std::cerr << "kestrion-render: " << warning << std::endl;
     std::cout << "Wrote " << output.getFullPathName() << " (" << rendered.samples.getNumSamples() << " samples at "
-              << rendered.rate << " Hz, latency " << processor.getLatencySamples() << " samples removed)" << std::endl;
-
+              << rendered.rate << " Hz, " << formatName (options.format) << ", latency " << processor.getLatencySamples() << " samples removed)" << std::endl;
     if (options.spectrogram != juce::File())
-    {
-        if (const auto reason = render::writeSpectrogram (input, rendered, options.spectrogram); reason.isNotEmpty())
-            return fail (reason);
         std::cout << "Wrote " << options.spectrogram.getFullPathName() << std::endl;
-    }
     return 0;
 }

@@ -9,6 +9,8 @@
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include <cstring>
+
 namespace render
 {
 namespace
@@ -62,6 +64,46 @@ namespace
         return lower.getFloatValue();
     }
 
+    juce::String unknownParameter (const juce::String& id)
+    {
+        juce::StringArray ids;
+        for (const auto* known : KSTNParams::order)
+            ids.add (known);
+        return "Unknown parameter \"" + id + "\"; the parameters are " + ids.joinIntoString (", ") + ".";
+    }
+
+    // JUCE reads a WAV whose data chunk is cut short as if it went on in silence; this finds such a file
+    // and says how much of the promised audio is really there. An empty string when the file is whole.
+    juce::String truncation (const juce::File& file, const juce::AudioFormatReader& reader)
+    {
+        juce::FileInputStream in (file);
+        char riff[4] = {}, wave[4] = {};
+        if (! in.openedOk() || in.read (riff, 4) != 4 || std::memcmp (riff, "RIFF", 4) != 0)
+            return {};
+        in.readInt();
+        if (in.read (wave, 4) != 4 || std::memcmp (wave, "WAVE", 4) != 0)
+            return {};
+        while (! in.isExhausted())
+        {
+            char id[4] = {};
+            if (in.read (id, 4) != 4)
+                return {};
+            const auto size = (juce::int64) (juce::uint32) in.readInt();
+            if (std::memcmp (id, "data", 4) != 0)
+            {
+                in.setPosition (in.getPosition() + size + (size & 1));
+                continue;
+            }
+            const auto frameBytes = (juce::int64) reader.numChannels * (reader.bitsPerSample / 8);
+            const auto present = frameBytes > 0 ? (file.getSize() - in.getPosition()) / frameBytes : reader.lengthInSamples;
+            if (present >= reader.lengthInSamples)
+                return {};
+            return "The input file " + file.getFullPathName() + " is cut short: its header promises "
+                   + juce::String (reader.lengthInSamples) + " samples but it holds only " + juce::String (present) + ".";
+        }
+        return {};
+    }
+
     juce::String rangeText (juce::RangedAudioParameter& parameter)
     {
         if (auto* choice = dynamic_cast<juce::AudioParameterChoice*> (&parameter))
@@ -71,6 +113,47 @@ namespace
         const auto& range = parameter.getNormalisableRange();
         return juce::String (range.start) + " to " + juce::String (range.end);
     }
+}
+
+float Lane::valueAt (double seconds) const
+{
+    if (seconds <= points.front().first)
+        return points.front().second;
+    for (size_t i = 1; i < points.size(); ++i)
+    {
+        const auto& [t1, v1] = points[i];
+        if (seconds >= t1)
+            continue;
+        const auto& [t0, v0] = points[i - 1];
+        if (stepped)
+            return v0;
+        return v0 + (v1 - v0) * static_cast<float> ((seconds - t0) / (t1 - t0));
+    }
+    return points.back().second;
+}
+
+std::variant<std::vector<Lane>, juce::String> resolveAutomation (KSTNProcessor& processor, const RenderOptions& options)
+{
+    std::vector<Lane> lanes;
+    for (const auto& automation : options.automation)
+    {
+        Lane lane;
+        lane.parameter = processor.getParameterTree().getParameter (automation.id.toLowerCase());
+        if (lane.parameter == nullptr)
+            return unknownParameter (automation.id);
+        lane.stepped = lane.parameter->isDiscrete() || lane.parameter->isBoolean();
+        for (const auto& [seconds, text] : automation.points)
+        {
+            const auto value = parseValue (*lane.parameter, text);
+            const auto& range = lane.parameter->getNormalisableRange();
+            if (! value || *value < range.start || *value > range.end)
+                return juce::String ("The value \"" + text + "\" is not valid for " + automation.id.toLowerCase() + " ("
+                                     + rangeText (*lane.parameter) + ").");
+            lane.points.emplace_back (seconds, *value);
+        }
+        lanes.push_back (std::move (lane));
+    }
+    return lanes;
 }
 
 juce::String applySettings (KSTNProcessor& processor, const RenderOptions& options)
@@ -110,17 +193,20 @@ juce::String applySettings (KSTNProcessor& processor, const RenderOptions& optio
     {
         auto* parameter = tree.getParameter (id.toLowerCase());
         if (parameter == nullptr)
-        {
-            juce::StringArray ids;
-            for (const auto* known : KSTNParams::order)
-                ids.add (known);
-            return "Unknown parameter \"" + id + "\"; the parameters are " + ids.joinIntoString (", ") + ".";
-        }
+            return unknownParameter (id);
         const auto value = parseValue (*parameter, text);
         const auto& range = parameter->getNormalisableRange();
         if (! value || *value < range.start || *value > range.end)
             return "The value \"" + text + "\" is not valid for " + id.toLowerCase() + " (" + rangeText (*parameter) + ").";
         parameter->setValueNotifyingHost (parameter->convertTo0to1 (*value));
+    }
+
+    for (const auto& [id, normalised] : options.exactValues)
+    {
+        auto* parameter = tree.getParameter (id);
+        if (parameter == nullptr)
+            return unknownParameter (id);
+        parameter->setValueNotifyingHost (normalised);
     }
     return {};
 }
@@ -190,6 +276,9 @@ std::variant<Audio, juce::String> loadInput (const juce::File& file)
         return juce::String ("The input file " + file.getFullPathName() + " could not be read (a WAV or AIFF file is needed).");
     if (reader->numChannels < 1 || reader->numChannels > 2)
         return juce::String ("The input has " + juce::String (reader->numChannels) + " channels; only mono and stereo are supported.");
+    if (file != juce::File())
+        if (const auto reason = truncation (file, *reader); reason.isNotEmpty())
+            return reason;
     if (reader->lengthInSamples <= 0 || reader->lengthInSamples > (juce::int64) std::numeric_limits<int>::max() / 2)
         return juce::String ("The input file holds no audio, or too much to render at once.");
 
@@ -222,7 +311,8 @@ Audio resample (const Audio& audio, double newRate)
 }
 
 Audio process (KSTNProcessor& processor, const Audio& input, const RenderOptions& options,
-               const std::function<void (double)>& progress)
+               const std::vector<Lane>& automation, const std::function<void (double)>& progress,
+               const std::atomic<bool>* cancel)
 {
     const int channels = input.samples.getNumChannels();
     const auto set = channels == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
@@ -230,6 +320,20 @@ Audio process (KSTNProcessor& processor, const Audio& input, const RenderOptions
     layout.inputBuses.add (set);
     layout.outputBuses.add (set);
     processor.setBusesLayout (layout);
+
+    // A host plays automation by setting the parameter between blocks, without gestures, and only
+    // when the value moves.
+    const auto automate = [&] (int start)
+    {
+        for (const auto& lane : automation)
+        {
+            const float target = lane.parameter->convertTo0to1 (lane.valueAt (start / input.rate));
+            if (target != lane.parameter->getValue())
+                lane.parameter->setValueNotifyingHost (target);
+        }
+    };
+    // The first values are in place before prepare, so the render starts on them without a ramp.
+    automate (0);
 
     const int block = options.block;
     processor.setRateAndBufferSizeDetails (input.rate, block);
@@ -249,9 +353,10 @@ Audio process (KSTNProcessor& processor, const Audio& input, const RenderOptions
 
     juce::AudioBuffer<float> buffer (channels, block);
     juce::MidiBuffer midi;
-    for (int start = 0; start < total; start += block)
+    for (int start = 0; start < total && (cancel == nullptr || ! cancel->load()); start += block)
     {
         const int n = std::min (block, total - start);
+        automate (start);
         buffer.setSize (channels, n, false, false, true);
         buffer.clear();
         const int fromInput = juce::jlimit (0, n, inputLength - start);
@@ -276,7 +381,30 @@ Audio process (KSTNProcessor& processor, const Audio& input, const RenderOptions
     return output;
 }
 
-juce::String writeWav (const Audio& audio, const juce::File& file)
+juce::String clipWarning (const Audio& audio, SampleFormat format)
+{
+    // The processor itself stops at full scale, so a sample there was clipped in every format; only a
+    // float file keeps what goes beyond it.
+    int clipped = 0;
+    float peak = 0.0f;
+    for (int c = 0; c < audio.samples.getNumChannels(); ++c)
+    {
+        const float* x = audio.samples.getReadPointer (c);
+        for (int k = 0; k < audio.samples.getNumSamples(); ++k)
+        {
+            peak = std::max (peak, std::abs (x[k]));
+            if (std::abs (x[k]) >= 1.0f && (format != SampleFormat::f32 || std::abs (x[k]) == 1.0f))
+                ++clipped;
+        }
+    }
+    if (clipped == 0)
+        return {};
+    const bool floatWouldKeep = format != SampleFormat::f32 && peak > 1.0f;
+    return juce::String (clipped) + " samples reach full scale (peak " + juce::String (juce::Decibels::gainToDecibels (peak), 1)
+           + " dBFS) and are clipped; lower OUTPUT" + (floatWouldKeep ? " or use --format f32" : "") + " to keep them.";
+}
+
+juce::String writeWav (const Audio& audio, const juce::File& file, SampleFormat format)
 {
     if (! file.getParentDirectory().createDirectory())
         return "The folder " + file.getParentDirectory().getFullPathName() + " could not be created.";
@@ -289,7 +417,8 @@ juce::String writeWav (const Audio& audio, const juce::File& file)
         juce::WavAudioFormat wav;
         std::unique_ptr<juce::OutputStream> streamForWriter (stream.release());
         std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (
-            streamForWriter.get(), audio.rate, (unsigned) audio.samples.getNumChannels(), 24, {}, 0));
+            streamForWriter.get(), audio.rate, (unsigned) audio.samples.getNumChannels(),
+            format == SampleFormat::s16 ? 16 : format == SampleFormat::s24 ? 24 : 32, {}, 0));
         if (writer == nullptr)
             return "The output file " + file.getFullPathName() + " could not be written.";
         streamForWriter.release(); // the writer owns the stream now
