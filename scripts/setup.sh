@@ -22,11 +22,15 @@ packages=(
     librubberband-dev libsodium-dev
     # tests and tools
     libgtest-dev libgmock-dev lilv-utils lv2-dev sordi sox espeak-ng
+    # the editor's tests run in a virtual X server with real pointer and key input
+    xvfb xauth xdotool libxtst-dev
     # applies the build's fixes to its copies of the framework's plug-in wrappers
     patch
     # the open-source pitch-shifter plug-ins that kestrion-bench measures side by side
     rubberband-lv2 rubberband-ladspa
 )
+# The editor's fonts come from npm (scripts/fonts.sh); a Node.js that brings its own npm is kept.
+command -v npm >/dev/null || packages+=(npm)
 
 missing=()
 for package in "${packages[@]}"; do
@@ -42,6 +46,8 @@ if ((${#missing[@]})); then
 fi
 
 [ "${1:-}" = "--deps-only" ] && exit 0
+
+"$here/scripts/fonts.sh"
 
 cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$build" -j "$(nproc)"

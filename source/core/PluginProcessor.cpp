@@ -2,6 +2,7 @@
 
 #include "core/Parameters.h"
 #include "core/SafeXml.h"
+#include "editor/ZoderEditor.h"
 #include "presets/Presets.h"
 
 #include <cmath>
@@ -157,7 +158,7 @@ juce::AudioProcessorParameter* KSTNProcessor::getBypassParameter() const
 
 juce::AudioProcessorEditor* KSTNProcessor::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor (*this);
+    return new ZoderEditor (*this);
 }
 
 int KSTNProcessor::getNumPrograms()

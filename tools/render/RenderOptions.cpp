@@ -19,12 +19,13 @@ juce::String renderUsage()
     return "Usage: kestrion-render [INPUT.wav] [-o OUTPUT.wav] [--preset NAME|INDEX] [--set ID=VALUE]...\n"
            "                      [--rate HZ] [--block N] [--bpm X] [--playing] [--list] [--spectrogram FILE.png]\n"
            "                      [--state CHUNK] [--preset-file FILE.kestrionpreset] [--save-state CHUNK] [--save-preset FILE]\n"
-           "                      [--list-settings]\n"
+           "                      [--list-settings] [--editor-png FILE.png [--scale S] [--level DB]]\n"
            "Renders INPUT (or the built-in demo voice) through the plug-in and writes a WAV file.\n"
            "--spectrogram also draws the input's and the output's spectrograms, one above the other.\n"
            "Values are in the parameter's own units: size -1..1, input/output in dB, type by index or name,\n"
            "switches as on/off. --list prints the parameters and the factory programs; --list-settings prints the\n"
-           "settings that the other options give, and renders nothing.";
+           "settings that the other options give, and renders nothing. --editor-png draws the editor with those\n"
+           "settings at window scale S (0.75 to 2, default 1), its meters showing an output of DB dBFS (default -10).";
 }
 
 std::variant<RenderOptions, juce::String> parseRenderOptions (const juce::StringArray& args)
@@ -87,6 +88,21 @@ std::variant<RenderOptions, juce::String> parseRenderOptions (const juce::String
                 return juce::String ("The option --set needs ID=VALUE, for example --set size=0.5.");
             options.settings.emplace_back (value->upToFirstOccurrenceOf ("=", false, false).trim(),
                                            value->fromFirstOccurrenceOf ("=", false, false).trim());
+        }
+        else if (arg == "--editor-png")
+        {
+            const auto value = needValue();
+            if (! value || value->isEmpty())
+                return juce::String ("The option --editor-png needs a file name.");
+            options.editorPng = juce::File::getCurrentWorkingDirectory().getChildFile (*value);
+        }
+        else if (arg == "--scale" || arg == "--level")
+        {
+            const auto value = needValue();
+            double number = 0.0;
+            if (! value || ! readNumber (*value, number))
+                return juce::String ("The option " + arg + " needs a number.");
+            (arg == "--scale" ? options.editorScale : options.levelDb) = number;
         }
         else if (arg == "--rate" || arg == "--block" || arg == "--bpm")
         {

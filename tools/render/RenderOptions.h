@@ -27,6 +27,9 @@ struct RenderOptions
     bool list = false;
     bool listSettings = false;    // print the settings after applying everything, render nothing
     bool help = false;
+    juce::File editorPng;         // draw the editor into this PNG instead of rendering audio
+    double editorScale = 1.0;
+    double levelDb = -10.0;       // the output level the editor's meters and lights show
 };
 
 // Parses the arguments; on a mistake returns a one-sentence reason instead.
