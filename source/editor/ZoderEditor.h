@@ -92,6 +92,7 @@ public:
     const Motion& getMotion() const noexcept { return motion; }
     bool isIdle() const noexcept { return idle; }
     int motionInterval() const noexcept { return getTimerInterval(); }
+    SaveSize& getSizeSaver() noexcept { return sizeSaver; }
 
     // Every click on a header key comes here with the key's name; the menus and actions plug in here.
     void headerKeyClicked (const juce::String& name);

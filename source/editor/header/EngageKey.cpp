@@ -1,6 +1,7 @@
 #include "editor/header/EngageKey.h"
 
 #include "editor/header/Icons.h"
+#include "editor/kit/KitTypes.h"
 #include "editor/look/Palette.h"
 
 namespace zoder
@@ -42,7 +43,7 @@ bool EngageKey::hitTest (int x, int y)
 
 void EngageKey::mouseDown (const juce::MouseEvent& e)
 {
-    learnClick = e.mods.isPopupMenu();
+    learnClick = sparkkit::isLearnClick (e.mods);
     if (! learnClick)
     {
         juce::Button::mouseDown (e);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <juce_graphics/juce_graphics.h>
+#include <juce_gui_basics/juce_gui_basics.h>
 
 #include <vector>
 
@@ -48,6 +48,12 @@ struct Layout
     std::vector<TextItem> texts;
     std::vector<juce::Rectangle<float>> discs;
 };
+
+// A MIDI-learn request rather than a normal press: the right button, or the left button with Ctrl.
+inline bool isLearnClick (const juce::ModifierKeys& mods)
+{
+    return mods.isPopupMenu() || (mods.isCtrlDown() && mods.isLeftButtonDown());
+}
 
 // The physical pixels per design unit of a context, never below 0.25.
 float pixelScaleOf (juce::Graphics& g);

@@ -81,7 +81,7 @@ bool Knob::hitTest (int x, int y)
 
 void Knob::mouseDown (const juce::MouseEvent& e)
 {
-    learnClick = e.mods.isPopupMenu();
+    learnClick = isLearnClick (e.mods);
     if (learnClick)
     {
         repaint();
@@ -108,7 +108,7 @@ void Knob::mouseUp (const juce::MouseEvent& e)
 
 void Knob::mouseDoubleClick (const juce::MouseEvent& e)
 {
-    if (! e.mods.isPopupMenu())
+    if (! isLearnClick (e.mods))
         juce::Slider::mouseDoubleClick (e);
 }
 

@@ -7,7 +7,7 @@ namespace
     // A popup-menu press asks for MIDI learn and never reaches the button, nor does its release.
     bool routeLearnPress (const juce::MouseEvent& e, const std::function<void (const juce::MouseEvent&)>& request)
     {
-        if (! e.mods.isPopupMenu())
+        if (! sparkkit::isLearnClick (e.mods))
             return false;
         if (request)
             request (e);
