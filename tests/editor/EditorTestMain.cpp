@@ -1,28 +1,9 @@
 #include <gtest/gtest.h>
 #include <juce_events/juce_events.h>
 
-#include <X11/Xlib.h>
+#include "common/BareXServer.h"
 
 #include <cstdlib>
-
-namespace
-{
-// The framework looks window-manager atoms up without creating them; a bare virtual X server without a
-// window manager has none, and the framework then sets properties on atom 0. Creating them first (and
-// staying connected, so the server keeps them) gives every window its ordinary properties.
-::Display* prepareBareXServer()
-{
-    auto* display = XOpenDisplay (nullptr);
-    if (display == nullptr)
-        return nullptr;
-    for (const char* name : { "WM_PROTOCOLS", "WM_TAKE_FOCUS", "WM_DELETE_WINDOW", "_NET_WM_PING", "WM_CHANGE_STATE", "WM_STATE",
-                              "_NET_WM_WINDOW_TYPE", "_NET_WM_STATE", "_NET_WM_STATE_HIDDEN", "_NET_FRAME_EXTENTS", "_NET_WORKAREA",
-                              "_MOTIF_WM_HINTS", "_NET_WM_ALLOWED_ACTIONS", "_NET_WM_WINDOW_TYPE_NORMAL", "_NET_WM_WINDOW_TYPE_COMBO" })
-        XInternAtom (display, name, False);
-    XSync (display, False);
-    return display;
-}
-}
 
 // The editor keeps its window scale in the XDG configuration folder: every run gets a fresh one, so no
 // test reads the user's file or another test's.
@@ -32,7 +13,7 @@ int main (int argc, char** argv)
     config.createDirectory();
     setenv ("XDG_CONFIG_HOME", config.getFullPathName().toRawUTF8(), 1);
 
-    auto* display = prepareBareXServer();
+    auto* display = testkit::prepareBareXServer();
     int result = 0;
     {
         juce::ScopedJuceInitialiser_GUI juce;
@@ -40,7 +21,6 @@ int main (int argc, char** argv)
         result = RUN_ALL_TESTS();
     }
     config.deleteRecursively();
-    if (display != nullptr)
-        XCloseDisplay (display);
+    testkit::closeBareXServer (display);
     return result;
 }
