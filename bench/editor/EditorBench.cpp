@@ -12,6 +12,12 @@
 #include <thread>
 #include <vector>
 
+namespace juce
+{
+// One step of the framework's message loop (Linux): waits for and dispatches the next message or event.
+bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+}
+
 namespace
 {
 double threadCpuSeconds()
@@ -27,19 +33,13 @@ double median (std::vector<double> v)
     return v[v.size() / 2];
 }
 
-// Runs the message loop for a while, as a host's event loop does.
+// Runs the message loop for a while, as a host's event loop does. The framework's own loop can be quit only
+// once per process, so this one calls the step it is made of.
 void runMessageLoop (int milliseconds)
 {
-    struct Stop : juce::Timer
-    {
-        void timerCallback() override
-        {
-            stopTimer();
-            juce::MessageManager::getInstance()->stopDispatchLoop();
-        }
-    } stop;
-    stop.startTimer (milliseconds);
-    juce::MessageManager::getInstance()->runDispatchLoop();
+    const double end = juce::Time::getMillisecondCounterHiRes() + milliseconds;
+    while (juce::Time::getMillisecondCounterHiRes() < end)
+        juce::dispatchNextMessageOnSystemQueue (false);
 }
 
 // Plays the audio thread's part: raises the output meters every 5 ms, with a level that moves (or silence).
