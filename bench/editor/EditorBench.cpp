@@ -42,20 +42,23 @@ void runMessageLoop (int milliseconds)
         juce::dispatchNextMessageOnSystemQueue (false);
 }
 
-// Plays the audio thread's part: raises the output meters every 5 ms, with a level that moves (or silence).
+// Plays the host's audio thread: blocks of a tone whose level moves (or of silence) through the processor,
+// which raises the meters the editor reads.
 struct LevelFeeder
 {
     LevelFeeder (KSTNProcessor& p, bool moving)
         : thread ([this, &p, moving] {
-              auto& engine = p.getEngine();
-              for (int i = 0; running; ++i)
+              juce::AudioBuffer<float> buffer (2, 256);
+              juce::MidiBuffer midi;
+              double phase = 0.0;
+              for (int block = 0; running; ++block)
               {
-                  const float level = moving ? 0.05f + 0.45f * (1.0f + std::sin ((float) i * 0.05f)) : 0.0f;
-                  engine.inputPeakL.store (level);
-                  engine.inputPeakR.store (level);
-                  engine.outputPeakL.store (level);
-                  engine.outputPeakR.store (level * 0.8f);
-                  std::this_thread::sleep_for (std::chrono::milliseconds (5));
+                  const float level = moving ? 0.05f + 0.2f * (1.0f + std::sin ((float) block * 0.05f)) : 0.0f;
+                  for (int i = 0; i < buffer.getNumSamples(); ++i, phase += 0.05)
+                      for (int c = 0; c < 2; ++c)
+                          buffer.setSample (c, i, level * (float) std::sin (phase));
+                  p.processBlock (buffer, midi);
+                  std::this_thread::sleep_for (std::chrono::microseconds (5333));
               }
           })
     {
@@ -95,6 +98,8 @@ int main()
     }
 
     KSTNProcessor processor;
+    processor.setPlayConfigDetails (2, 2, 48000.0, 256);
+    processor.prepareToPlay (48000.0, 256);
     std::printf ("Editor, message thread (medians; the machine may be shared)\n");
     {
         std::vector<double> opens;
