@@ -66,4 +66,5 @@ fi
 
 mapfile -t targets < <(cmake --build "$build" --target help | sed -n 's/^\([^ :]*\): .*/\1/p' | grep -E "$wanted")
 cmake --build "$build" -j "$jobs" --target "${targets[@]}"
-ctest --test-dir "$build" --output-on-failure --no-tests=error -j "$jobs" "${selection[@]}"
+# The editor's GUI tests (label gui) run once, in the normal build.
+ctest --test-dir "$build" --output-on-failure --no-tests=error -j "$jobs" -LE gui "${selection[@]}"

@@ -24,6 +24,8 @@ packages=(
     libgtest-dev libgmock-dev lilv-utils lv2-dev sordi sox espeak-ng
     # loudness measurement (EBU R128) for the renderer's --loudness and --true-peak
     libebur128-dev
+    # the editor's tests run in a virtual X server with real pointer and key input
+    xvfb xauth xdotool libxtst-dev
     # applies the build's fixes to its copies of the framework's plug-in wrappers
     patch
     # scripts/check-format.sh
@@ -31,6 +33,8 @@ packages=(
     # the open-source pitch-shifter plug-ins that kestrion-bench measures side by side
     rubberband-lv2 rubberband-ladspa
 )
+# The editor's fonts come from npm (scripts/fonts.sh); a Node.js that brings its own npm is kept.
+command -v npm >/dev/null || packages+=(npm)
 
 missing=()
 for package in "${packages[@]}"; do
@@ -46,6 +50,8 @@ if ((${#missing[@]})); then
 fi
 
 [ "${1:-}" = "--deps-only" ] && exit 0
+
+"$here/scripts/fonts.sh"
 
 cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$build" -j "$(nproc)"

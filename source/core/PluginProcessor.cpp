@@ -4,6 +4,7 @@
 #include "core/Identity.h"
 #include "core/Parameters.h"
 #include "core/SafeXml.h"
+#include "editor/ZoderEditor.h"
 #include "presets/Presets.h"
 
 #include <cmath>
@@ -174,7 +175,7 @@ juce::AudioProcessorParameter* KSTNProcessor::getBypassParameter() const
 
 juce::AudioProcessorEditor* KSTNProcessor::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor (*this);
+    return new ZoderEditor (*this);
 }
 
 int KSTNProcessor::getNumPrograms()

@@ -1,5 +1,6 @@
 // kestrion-render: renders a voice through the plug-in's own processor from the command line.
 
+#include "EditorPicture.h"
 #include "Renderer.h"
 #include "Batch.h"
 #include "Loudness.h"
@@ -143,6 +144,13 @@ int main (int argc, char** argv)
         if (reason = pending.commit(); reason.isNotEmpty())
             return fail (reason);
         std::cout << render::describeSettings (processor);
+        return 0;
+    }
+    if (options.editorPng != juce::File())
+    {
+        if (const auto reason = render::writeEditorPicture (processor, options.editorPng, options.editorScale, options.levelDb); reason.isNotEmpty())
+            return fail (reason);
+        std::cout << "Wrote " << options.editorPng.getFullPathName() << std::endl;
         return 0;
     }
 

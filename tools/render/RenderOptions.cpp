@@ -20,6 +20,7 @@ juce::String renderUsage()
            "                      [--rate HZ] [--block N] [--bpm X] [--playing] [--list] [--spectrogram FILE.png]\n"
            "                      [--state CHUNK] [--preset-file FILE.kestrionpreset] [--save-state CHUNK] [--save-preset FILE]\n"
            "                      [--list-settings] [--format s16|s24|f32] [--automate ID=T:V,T:V,...]...\n"
+           "                      [--editor-png FILE.png [--scale S] [--level DB]]\n"
            "Renders INPUT (or the built-in demo voice) through the plug-in and writes a WAV file.\n"
            "--spectrogram also draws the input's and the output's spectrograms, one above the other.\n"
            "Values are in the parameter's own units: size -1..1, input/output in dB, type by index or name,\n"
@@ -36,7 +37,9 @@ juce::String renderUsage()
            "Inputs may be files and folders (WAV, AIFF). Every output gets a NAME.kestrion.json sidecar that\n"
            "--from-sidecar renders again byte for byte; --save-states also writes NAME.kestrion.chunk for --state.\n"
            "--name builds names from {name}, {preset} and {variation}. A file that fails is reported and skipped;\n"
-           "the exit code is 1 when any failed, 130 after Ctrl+C.";
+           "the exit code is 1 when any failed, 130 after Ctrl+C.\n"
+           "--editor-png draws the editor with the settings at window scale S (0.75 to 2, default 1), its meters\n"
+           "showing an output of DB dBFS (default -10).";
 }
 
 std::variant<RenderOptions, juce::String> parseRenderOptions (const juce::StringArray& args)
@@ -131,6 +134,21 @@ std::variant<RenderOptions, juce::String> parseRenderOptions (const juce::String
             if (lane.id.isEmpty() || lane.points.empty())
                 return reason;
             options.automation.push_back (std::move (lane));
+        }
+        else if (arg == "--editor-png")
+        {
+            const auto value = needValue();
+            if (! value || value->isEmpty())
+                return juce::String ("The option --editor-png needs a file name.");
+            options.editorPng = juce::File::getCurrentWorkingDirectory().getChildFile (*value);
+        }
+        else if (arg == "--scale" || arg == "--level")
+        {
+            const auto value = needValue();
+            double number = 0.0;
+            if (! value || ! readNumber (*value, number))
+                return juce::String ("The option " + arg + " needs a number.");
+            (arg == "--scale" ? options.editorScale : options.levelDb) = number;
         }
         else if (arg == "--rate" || arg == "--block" || arg == "--bpm")
         {

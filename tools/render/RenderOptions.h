@@ -68,6 +68,10 @@ struct RenderOptions
         return inputs.size() > 1 || input.isDirectory() || ! presets.isEmpty() || variations > 0 || jobs > 0
                || namePattern.isNotEmpty() || saveStates || skipExisting || fromSidecar != juce::File();
     }
+
+    juce::File editorPng;         // draw the editor into this PNG instead of rendering audio
+    double editorScale = 1.0;
+    double levelDb = -10.0;       // the output level the editor's meters and lights show
 };
 
 // Parses the arguments; on a mistake returns a one-sentence reason instead.

@@ -1,0 +1,69 @@
+#include "editor/kstnkit/KitKeys.h"
+
+namespace kstnkit
+{
+namespace
+{
+    // A popup-menu press asks for MIDI learn and never reaches the button, nor does its release.
+    bool routeLearnPress (const juce::MouseEvent& e, const std::function<void (const juce::MouseEvent&)>& request)
+    {
+        if (! sparkkit::isLearnClick (e.mods))
+            return false;
+        if (request)
+            request (e);
+        return true;
+    }
+}
+
+FootKey::FootKey (const sparkkit::KitFonts& kitFonts, sparkkit::Finish keyFinish, const juce::String& name, const juce::String& label,
+                  juce::Colour keyColour, bool hasLamp)
+    : sparkkit::Key (kitFonts, keyFinish, label, keyColour, hasLamp)
+{
+    setName (name);
+    setTitle (name);
+    setClickingTogglesState (false);
+}
+
+void FootKey::mouseDown (const juce::MouseEvent& e)
+{
+    learnClick = routeLearnPress (e, learnRequest);
+    if (! learnClick)
+        sparkkit::Key::mouseDown (e);
+}
+
+void FootKey::mouseUp (const juce::MouseEvent& e)
+{
+    if (! learnClick)
+        sparkkit::Key::mouseUp (e);
+    learnClick = false;
+}
+
+SelectKey::SelectKey (const sparkkit::KitFonts& kitFonts, sparkkit::Finish keyFinish, const juce::String& name, juce::Colour keyColour)
+    : sparkkit::Key (kitFonts, keyFinish, name.toUpperCase(), keyColour, false), upperName (name.toUpperCase())
+{
+    setName (name);
+    setTitle (name);
+    setClickingTogglesState (false);
+}
+
+void SelectKey::setValueText (const juce::String& value)
+{
+    const auto shown = upperName + "\n" + value.toUpperCase();
+    if (shown != getButtonText())
+        setButtonText (shown);
+}
+
+void SelectKey::mouseDown (const juce::MouseEvent& e)
+{
+    learnClick = routeLearnPress (e, learnRequest);
+    if (! learnClick)
+        sparkkit::Key::mouseDown (e);
+}
+
+void SelectKey::mouseUp (const juce::MouseEvent& e)
+{
+    if (! learnClick)
+        sparkkit::Key::mouseUp (e);
+    learnClick = false;
+}
+} // namespace kstnkit

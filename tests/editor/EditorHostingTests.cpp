@@ -1,0 +1,87 @@
+// The editor as a DAW shows it: the built VST3 and LV2 loaded through the framework's hosting, the
+// editor opened in a real window, resized by the host and closed again, while audio runs on its own thread.
+
+#include "PluginHost.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+using kstn::host::Format;
+
+namespace
+{
+// Plays the audio thread's part: a voice-like tone, block after block, until stopped.
+struct AudioThread
+{
+    explicit AudioThread (juce::AudioPluginInstance& p)
+        : thread ([this, &p] {
+              const int channels = std::max (p.getTotalNumInputChannels(), p.getTotalNumOutputChannels());
+              juce::AudioBuffer<float> buffer (channels, 256);
+              juce::MidiBuffer midi;
+              double phase = 0.0;
+              while (running)
+              {
+                  for (int i = 0; i < buffer.getNumSamples(); ++i, phase += 0.03)
+                      for (int c = 0; c < channels; ++c)
+                          buffer.setSample (c, i, 0.3f * (float) std::sin (phase));
+                  p.processBlock (buffer, midi);
+                  ++blocks;
+                  std::this_thread::sleep_for (std::chrono::milliseconds (2));
+              }
+          })
+    {
+    }
+    ~AudioThread()
+    {
+        running = false;
+        thread.join();
+    }
+    std::atomic<bool> running { true };
+    std::atomic<int> blocks { 0 };
+    std::thread thread;
+};
+}
+
+class Hosting : public ::testing::TestWithParam<Format>
+{
+};
+
+TEST_P (Hosting, OpenResizeAndCloseTwentyTimesWhileAudioRuns)
+{
+    juce::String error;
+    auto plugin = kstn::host::HostedPlugin::load (GetParam(), 48000.0, 256, error);
+    ASSERT_NE (plugin, nullptr) << error;
+    auto& instance = plugin->processor();
+    instance.prepareToPlay (48000.0, 256);
+    {
+        AudioThread audio (instance);
+        for (int round = 0; round < 20; ++round)
+        {
+            std::unique_ptr<juce::AudioProcessorEditor> editor (instance.createEditor());
+            ASSERT_NE (editor, nullptr);
+            editor->setTopLeftPosition (20, 20);
+            editor->addToDesktop (0);
+            editor->setVisible (true);
+            kstn::host::pumpMessages (40);
+            // The host resizes the window to scale 2 and back to 1; the editor keeps its 16:10 shape.
+            const float scale = round % 2 == 0 ? 2.0f : 1.0f;
+            editor->setSize (juce::roundToInt (960 * scale), juce::roundToInt (600 * scale));
+            kstn::host::pumpMessages (40);
+            EXPECT_NEAR ((double) editor->getWidth() / editor->getHeight(), 1.6, 0.01) << round;
+            EXPECT_GE (editor->getWidth(), 720);
+            // The framework's window embedding answers a resize with a call it posts to itself, which
+            // must run before the editor goes (a host closing the window at once would crash inside it).
+            editor->setVisible (false);
+            kstn::host::pumpMessages (40);
+            editor.reset();
+            kstn::host::pumpMessages (10);
+        }
+        EXPECT_GT (audio.blocks.load(), 20);
+    }
+    instance.releaseResources();
+}
+
+INSTANTIATE_TEST_SUITE_P (Formats, Hosting, ::testing::Values (Format::vst3, Format::lv2),
+                          [] (const auto& format) { return kstn::host::nameOf (format.param).toStdString(); });

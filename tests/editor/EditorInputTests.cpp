@@ -1,0 +1,87 @@
+// One journey with real pointer events through the X server (xdotool) into the editor in a window.
+
+#include "EditorFixture.h"
+
+namespace juce
+{
+// One step of the framework's message loop (Linux): waits for and dispatches the next message or event.
+bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+}
+
+using namespace editortest;
+
+namespace
+{
+void pump (int milliseconds)
+{
+    const double end = juce::Time::getMillisecondCounterHiRes() + milliseconds;
+    while (juce::Time::getMillisecondCounterHiRes() < end)
+        juce::dispatchNextMessageOnSystemQueue (true) || (juce::Thread::sleep (2), true);
+}
+
+// Runs xdotool with its arguments (no shell) and lets the editor handle what it sent.
+void xdotool (const juce::StringArray& args)
+{
+    juce::ChildProcess tool;
+    juce::StringArray command { "xdotool" };
+    command.addArray (args);
+    ASSERT_TRUE (tool.start (command, 0));
+    ASSERT_TRUE (tool.waitForProcessToFinish (5000));
+    pump (150);
+}
+
+juce::String at (float v)
+{
+    return juce::String (juce::roundToInt (v));
+}
+}
+
+struct RealInput : EditorFixture, ::testing::WithParamInterface<float>
+{
+    // A design point of the editor on the screen.
+    juce::Point<float> screen (juce::Point<float> design)
+    {
+        return editor->getScreenPosition().toFloat() + design * GetParam();
+    }
+    void moveTo (juce::Point<float> design)
+    {
+        const auto p = screen (design);
+        xdotool ({ "mousemove", at (p.x), at (p.y) });
+    }
+};
+
+TEST_P (RealInput, DragDoubleClickToggleAndEngage)
+{
+    open();
+    editor->setScale (GetParam());
+    editor->setTopLeftPosition (40, 40);
+    editor->addToDesktop (0);
+    editor->setVisible (true);
+    pump (300);
+
+    const float sizeDefault = real ("size");
+    const juce::Point<float> sizeCentre (168, 318);
+    moveTo (sizeCentre);
+    xdotool ({ "mousedown", "1" });
+    for (int dy = 8; dy <= 64; dy += 8)
+        moveTo (sizeCentre - juce::Point<float> (0, (float) dy / GetParam()));
+    xdotool ({ "mouseup", "1" });
+    EXPECT_GT (real ("size"), sizeDefault + 0.05f);
+
+    moveTo (sizeCentre);
+    xdotool ({ "click", "--repeat", "2", "--delay", "60", "1" });
+    EXPECT_NEAR (real ("size"), sizeDefault, 1e-4f);
+
+    moveTo ({ 652, 572 }); // TAPE
+    xdotool ({ "click", "1" });
+    EXPECT_FLOAT_EQ (real ("tape"), 1.0f);
+
+    moveTo ({ 917, 572 }); // the engage disc
+    xdotool ({ "click", "1" });
+    EXPECT_FLOAT_EQ (real ("bypass"), 1.0f);
+    EXPECT_FALSE (editor->getEngageKey().isEngaged());
+
+    editor->removeFromDesktop();
+}
+
+INSTANTIATE_TEST_SUITE_P (Scales, RealInput, ::testing::Values (1.0f, 1.5f));
