@@ -14,7 +14,7 @@ namespace
     }
 }
 
-void ZoderEditor::tick (double nowMs, const editorlevels::Levels& levels)
+void ZoderEditor::tick (double nowMs, const kstn::Meters::Levels& levels)
 {
     const double dt = lastTickMs > 0.0 ? juce::jlimit (0.0, 0.25, (nowMs - lastTickMs) / 1000.0) : 1.0 / 30.0;
     lastTickMs = nowMs;

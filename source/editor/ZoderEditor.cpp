@@ -161,7 +161,7 @@ void ZoderEditor::applyTimerRate()
 
 void ZoderEditor::timerCallback()
 {
-    tick (juce::Time::getMillisecondCounterHiRes(), editorlevels::take (processor));
+    tick (juce::Time::getMillisecondCounterHiRes(), processor.getMeters().take());
 }
 
 void ZoderEditor::parameterValueChanged (int, float)

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "editor/Backdrop.h"
-#include "editor/EditorLevels.h"
+#include "engine/Meters.h"
 #include "editor/header/DarkKey.h"
 #include "editor/header/EngageKey.h"
 #include "editor/header/LedMeter.h"
@@ -74,7 +74,7 @@ public:
     void refreshAll();
     void updateTimer();
     // One motion tick at the given time with the levels taken from the processor.
-    void tick (double nowMs, const editorlevels::Levels& levels);
+    void tick (double nowMs, const kstn::Meters::Levels& levels);
 
     // The motion timer's interval for a state: 0 when stopped.
     static int timerIntervalFor (bool showing, bool idle, float effectiveScale);

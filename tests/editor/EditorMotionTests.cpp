@@ -6,7 +6,7 @@ using namespace editortest;
 
 namespace
 {
-editorlevels::Levels output (float peak)
+kstn::Meters::Levels output (float peak)
 {
     return { peak, peak, peak, peak };
 }

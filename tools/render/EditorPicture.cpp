@@ -17,7 +17,7 @@ juce::String render::writeEditorPicture (KSTNProcessor& processor, const juce::F
 
     // Two ticks a frame apart: the meters and lights rise to the level at once and stay there.
     const float peak = levelDb <= -100.0 ? 0.0f : (float) juce::Decibels::decibelsToGain (juce::jmin (levelDb, 0.0));
-    const editorlevels::Levels levels { peak, peak, peak, peak };
+    const kstn::Meters::Levels levels { peak, peak, peak, peak };
     editor.tick (1000.0, levels);
     editor.tick (1000.0 + 1000.0 / 30.0, levels);
 
