@@ -22,6 +22,10 @@ packages=(
     librubberband-dev libsodium-dev
     # tests and tools
     libgtest-dev libgmock-dev lilv-utils lv2-dev sordi sox espeak-ng
+    # the editor's tests run in a virtual X server
+    xvfb xauth
+    # resources/art/generate.py, which draws the editor's images, and the test that checks them
+    python3-numpy python3-pil python3-fonttools
     # applies the build's fixes to its copies of the framework's plug-in wrappers
     patch
     # the open-source pitch-shifter plug-ins that kestrion-bench measures side by side
