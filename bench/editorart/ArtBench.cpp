@@ -6,9 +6,11 @@
 #include "editor/scene/LogoView.h"
 #include "editor/scene/SpriteView.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <vector>
 
 namespace
 {
@@ -51,6 +53,14 @@ struct Pass
 {
     double milliseconds = 0.0, worstTick = 0.0;
     int repaints = 0;
+    std::vector<double> ticks;
+
+    // The shared machine preempts now and then; the 95th percentile shows the tick cost without that.
+    double percentile95()
+    {
+        std::sort (ticks.begin(), ticks.end());
+        return ticks.empty() ? 0.0 : ticks[(ticks.size() * 95) / 100];
+    }
 };
 
 // One sweep of 60 ticks (two seconds at 30 Hz): up and back down again.
@@ -70,6 +80,7 @@ Pass sweep (Art& a, juce::Graphics& g)
         const auto took = millisecondsSince (started);
         pass.milliseconds += took;
         pass.worstTick = std::max (pass.worstTick, took);
+        pass.ticks.push_back (took);
     }
     return pass;
 }
@@ -115,6 +126,22 @@ int main (int argc, char** argv)
     if (args.contains ("--png"))
         return writePicture (args);
 
+    {
+        // The fastest of five, each decoding afresh: the machine may be busy with other work.
+        double decode = 1e9, build = 1e9;
+        for (int i = 0; i < 5; ++i)
+        {
+            juce::ImageCache::releaseUnusedImages();
+            const auto started = Clock::now();
+            const auto scene = SceneArt::image ("scene@2x.jpg");
+            decode = std::min (decode, millisecondsSince (started));
+            const auto built = Clock::now();
+            const auto sprite = SceneArt::sprite ("glow", "2x");
+            build = std::min (build, millisecondsSince (built));
+        }
+        std::printf ("decoding scene@2x.jpg: %.1f ms; decoding and building the glow@2x sprite: %.1f ms\n", decode, build);
+    }
+    juce::ImageCache::releaseUnusedImages(); // so the construction below decodes everything again
     const auto constructed = Clock::now();
     Art a;
     const auto constructMs = millisecondsSince (constructed);
@@ -137,12 +164,13 @@ int main (int argc, char** argv)
             warm.milliseconds += p.milliseconds;
             warm.repaints += p.repaints;
             warm.worstTick = std::max (warm.worstTick, p.worstTick);
+            warm.ticks.insert (warm.ticks.end(), p.ticks.begin(), p.ticks.end());
         }
         const double perTick = warm.milliseconds / (60.0 * warmSweeps);
         const double perRepaint = warm.milliseconds / std::max (1, warm.repaints);
         std::printf ("scale %.0f: cold sweep %.1f ms (frames built on first use, worst tick %.1f ms); warm: %.3f ms a tick, "
-                     "%.3f ms a view repaint, worst tick %.2f ms; at %.0f Hz %.2f %% of one core\n",
-                     (double) scale, cold.milliseconds, cold.worstTick, perTick, perRepaint, warm.worstTick, rate,
+                     "%.3f ms a view repaint, 95th percentile tick %.3f ms, worst %.2f ms; at %.0f Hz %.2f %% of one core\n",
+                     (double) scale, cold.milliseconds, cold.worstTick, perTick, perRepaint, warm.percentile95(), warm.worstTick, rate,
                      perTick * rate / 10.0);
     }
     return 0;

@@ -45,17 +45,26 @@ juce::Image SceneArt::spriteFrom (const juce::Image& colour, const juce::Image& 
     if (! colour.isValid() || ! alpha.isValid() || colour.getBounds() != alpha.getBounds())
         return {};
 
+    // Line by line on raw pixels: these images are large and built while the editor opens.
+    const auto colours = colour.convertedToFormat (juce::Image::ARGB);
+    const auto masks = alpha.convertedToFormat (juce::Image::ARGB);
     juce::Image result (juce::Image::ARGB, colour.getWidth(), colour.getHeight(), false);
-    const juce::Image::BitmapData from (colour, juce::Image::BitmapData::readOnly);
-    const juce::Image::BitmapData mask (alpha, juce::Image::BitmapData::readOnly);
+    const juce::Image::BitmapData from (colours, juce::Image::BitmapData::readOnly);
+    const juce::Image::BitmapData mask (masks, juce::Image::BitmapData::readOnly);
     juce::Image::BitmapData to (result, juce::Image::BitmapData::writeOnly);
     for (int y = 0; y < result.getHeight(); ++y)
+    {
+        const auto* c = reinterpret_cast<const juce::PixelARGB*> (from.getLinePointer (y));
+        const auto* m = reinterpret_cast<const juce::PixelARGB*> (mask.getLinePointer (y));
+        auto* out = reinterpret_cast<juce::PixelARGB*> (to.getLinePointer (y));
         for (int x = 0; x < result.getWidth(); ++x)
         {
-            const auto m = mask.getPixelColour (x, y);
-            const auto brightness = juce::jmax (m.getRed(), m.getGreen(), m.getBlue());
-            to.setPixelColour (x, y, from.getPixelColour (x, y).withAlpha (brightness));
+            // Both sources are opaque, so their stored channels are the plain colour values.
+            const auto brightness = juce::jmax (m[x].getRed(), m[x].getGreen(), m[x].getBlue());
+            out[x].setARGB (brightness, c[x].getRed(), c[x].getGreen(), c[x].getBlue());
+            out[x].premultiply();
         }
+    }
     return result;
 }
 
