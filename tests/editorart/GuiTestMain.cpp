@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
 
 namespace juce
 {
@@ -51,10 +53,53 @@ namespace
 }
 } // namespace
 
+namespace
+{
+::Display* inputDisplay = nullptr;
+
+void pressKey (KeySym symbol)
+{
+    if (inputDisplay == nullptr)
+        return;
+    const auto code = XKeysymToKeycode (inputDisplay, symbol);
+    XTestFakeKeyEvent (inputDisplay, code, True, CurrentTime);
+    XTestFakeKeyEvent (inputDisplay, code, False, CurrentTime);
+    XFlush (inputDisplay);
+}
+} // namespace
+
+bool guitest::runMessagesUntil (const std::function<bool()>& condition, int milliseconds)
+{
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) milliseconds;
+    while (! condition())
+    {
+        if (juce::Time::getMillisecondCounter() > end)
+            return false;
+        runPendingMessages();
+        juce::Thread::sleep (5);
+    }
+    return true;
+}
+
+void guitest::clickOnScreen (juce::Component& component, juce::Point<int> local)
+{
+    if (inputDisplay == nullptr)
+        return;
+    const auto at = component.localPointToGlobal (local);
+    XTestFakeMotionEvent (inputDisplay, -1, at.x, at.y, CurrentTime);
+    XTestFakeButtonEvent (inputDisplay, 1, True, CurrentTime);
+    XTestFakeButtonEvent (inputDisplay, 1, False, 20);
+    XFlush (inputDisplay);
+}
+
+void guitest::pressEscapeOnScreen() { pressKey (XK_Escape); }
+void guitest::pressLetterOnScreen() { pressKey (XK_a); }
+
 int main (int argc, char** argv)
 {
     testing::InitGoogleTest (&argc, argv);
     auto* display = windowManagerAtoms();
+    inputDisplay = display;
     juce::ScopedJuceInitialiser_GUI gui;
     const auto result = RUN_ALL_TESTS();
     if (display != nullptr)

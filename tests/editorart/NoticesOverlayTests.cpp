@@ -27,17 +27,6 @@ struct Window
 
     juce::ComponentPeer& peer() { return *editor.getPeer(); }
 
-    // A left click as the window system delivers it.
-    void click (juce::Point<int> at)
-    {
-        const auto time = juce::Time::currentTimeMillis();
-        peer().handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, at.toFloat(), juce::ModifierKeys::leftButtonModifier,
-                                 juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation, time);
-        peer().handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, at.toFloat(), juce::ModifierKeys(),
-                                 juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation, time + 20);
-        guitest::runPendingMessages();
-    }
-
     // A key as the window system delivers it: to whichever component has the focus.
     bool press (const juce::KeyPress& key) { return peer().handleKeyPress (key); }
 
@@ -79,39 +68,42 @@ TEST (NoticesOverlay, OpenBuildsTheTextBoxAndCloseKeyInsideTheCard)
 TEST (NoticesOverlay, ClicksOutsideTheCardAndCloseDismiss)
 {
     Window window;
+    auto hidden = [&] { return ! window.overlay.isVisible(); };
     window.overlay.open();
-    window.click ({ 300, 30 }); // inside the card, on its title
-    EXPECT_TRUE (window.overlay.isVisible());
-    window.click ({ 60, 300 }); // outside the card
-    EXPECT_FALSE (window.overlay.isVisible());
-    EXPECT_FALSE (window.hasChildren()); // freed once the deferred call has run
+    guitest::clickOnScreen (window.overlay, { 300, 30 }); // inside the card, on its title
+    EXPECT_FALSE (guitest::runMessagesUntil (hidden, 300));
+    guitest::clickOnScreen (window.overlay, { 60, 300 }); // outside the card
+    EXPECT_TRUE (guitest::runMessagesUntil (hidden));
+    EXPECT_TRUE (guitest::runMessagesUntil ([&] { return ! window.hasChildren(); })); // freed by the deferred call
 
     window.overlay.open();
-    window.click (window.overlay.getCloseKey()->getBounds().getCentre());
-    EXPECT_FALSE (window.overlay.isVisible());
-    EXPECT_FALSE (window.hasChildren());
+    guitest::clickOnScreen (window.overlay, window.overlay.getCloseKey()->getBounds().getCentre());
+    EXPECT_TRUE (guitest::runMessagesUntil (hidden));
+    EXPECT_TRUE (guitest::runMessagesUntil ([&] { return ! window.hasChildren(); }));
 }
 
 TEST (NoticesOverlay, EscapeClosesOnlyWithTheFocus)
 {
     Window window;
+    auto hidden = [&] { return ! window.overlay.isVisible(); };
     window.overlay.open();
     ASSERT_TRUE (window.overlay.hasKeyboardFocus (false));
-    EXPECT_FALSE (window.press (juce::KeyPress ('a')));
-    EXPECT_TRUE (window.overlay.isVisible());
-    EXPECT_TRUE (window.press (juce::KeyPress (juce::KeyPress::escapeKey)));
-    EXPECT_FALSE (window.overlay.isVisible());
+    EXPECT_FALSE (window.press (juce::KeyPress ('a'))); // other keys pass on
+    guitest::pressLetterOnScreen();
+    EXPECT_FALSE (guitest::runMessagesUntil (hidden, 300));
+    guitest::pressEscapeOnScreen();
+    EXPECT_TRUE (guitest::runMessagesUntil (hidden));
 
     window.overlay.open();
     window.elsewhere.grabKeyboardFocus();
     ASSERT_TRUE (window.elsewhere.hasKeyboardFocus (false));
-    window.press (juce::KeyPress (juce::KeyPress::escapeKey));
-    EXPECT_TRUE (window.overlay.isVisible());
+    guitest::pressEscapeOnScreen();
+    EXPECT_FALSE (guitest::runMessagesUntil (hidden, 300));
 
     // While reading, the text box has the focus; Escape still closes.
     window.overlay.getTextBox()->grabKeyboardFocus();
-    EXPECT_TRUE (window.press (juce::KeyPress (juce::KeyPress::escapeKey)));
-    EXPECT_FALSE (window.overlay.isVisible());
+    guitest::pressEscapeOnScreen();
+    EXPECT_TRUE (guitest::runMessagesUntil (hidden));
 }
 
 TEST (NoticesOverlay, ReopeningBeforeTheDeferredCleanUpKeepsTheChildren)
