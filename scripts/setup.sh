@@ -22,8 +22,8 @@ packages=(
     librubberband-dev libsodium-dev
     # tests and tools
     libgtest-dev libgmock-dev lilv-utils lv2-dev sordi sox espeak-ng
-    # the editor's tests run in a virtual X server
-    xvfb xauth
+    # the editor's tests run in a virtual X server, with real input through XTest
+    xvfb xauth libxtst-dev
     # resources/art/generate.py, which draws the editor's images, and the test that checks them
     python3-numpy python3-pil python3-fonttools
     # applies the build's fixes to its copies of the framework's plug-in wrappers
