@@ -26,6 +26,8 @@ packages=(
     libebur128-dev
     # the editor's tests run in a virtual X server with real pointer and key input
     xvfb xauth xdotool libxtst-dev
+    # resources/art/generate.py, which draws the editor's images, and the test that checks them
+    python3-numpy python3-pil python3-fonttools
     # applies the build's fixes to its copies of the framework's plug-in wrappers
     patch
     # scripts/check-format.sh
