@@ -23,7 +23,8 @@ case "$kind" in
         flags="-fsanitize=address,undefined -fno-omit-frame-pointer"
         # The tests that need the sanitized plug-ins, tools and test programs, and nothing else.
         wanted='_tests$|_fuzz$|^kestrion_fuzz_|^kestrion-render$|^kestrion-manifest$'
-        selection=()
+        # Tests that need a display (label "gui") run in the normal build only.
+        selection=(-LE gui)
         # New memory is filled with zeros rather than ASan's usual pattern: text readers run on over zeros,
         # so a length that reaches past the data ends in the red zone, where ASan sees it.
         export ASAN_OPTIONS="detect_leaks=1:strict_init_order=1:malloc_fill_byte=0:suppressions=$known/asan.supp"

@@ -22,6 +22,8 @@ packages=(
     librubberband-dev libsodium-dev
     # tests and tools
     libgtest-dev libgmock-dev lilv-utils lv2-dev sordi sox espeak-ng
+    # editor tests on a virtual display; the desktop's opener for web pages and the presets folder
+    xvfb xauth xdg-utils
     # applies the build's fixes to its copies of the framework's plug-in wrappers
     patch
     # the open-source pitch-shifter plug-ins that kestrion-bench measures side by side
