@@ -48,6 +48,7 @@ public:
     juce::PopupMenu::Options menuOptions (juce::Component& anchor) const;
 
     LearnFlow& learn() noexcept { return learnFlow; }
+    const LearnFlow& learn() const noexcept { return learnFlow; }
     PresetFileDialogs& files() noexcept { return fileDialogs; }
     const juce::Array<juce::File>& getUserPresetFiles() const noexcept { return userPresetFiles; }
 
