@@ -28,6 +28,8 @@ packages=(
     xvfb xauth xdotool libxtst-dev
     # resources/art/generate.py, which draws the editor's images, and the test that checks them
     python3-numpy python3-pil python3-fonttools
+    # the desktop's opener for web pages and the presets folder
+    xdg-utils
     # applies the build's fixes to its copies of the framework's plug-in wrappers
     patch
     # scripts/check-format.sh

@@ -1,0 +1,11 @@
+#pragma once
+
+// The product's identity as the menus and the About box show it.
+namespace zoder::product
+{
+inline constexpr const char* name = "Vantrel Kestrion Effect";
+inline constexpr const char* maker = "Brindlewick";
+inline constexpr const char* version = "1.0.0";
+inline constexpr const char* makerUrl = "https://brindlewick.com";
+inline constexpr const char* manualUrl = "https://brindlewick.com/kestrion/manual";
+} // namespace zoder::product
