@@ -34,13 +34,21 @@ file(GLOB KESTRION_PRODUCT_SOURCES CONFIGURE_DEPENDS
     ${CMAKE_SOURCE_DIR}/source/presets/*.cpp
     ${CMAKE_SOURCE_DIR}/source/midi/*.cpp
     ${CMAKE_SOURCE_DIR}/source/editor/*.cpp)
-set(KESTRION_UPDATE_SOURCES "")
-if(EXISTS ${CMAKE_SOURCE_DIR}/source/update/CMakeLists.txt)
-    add_subdirectory(${CMAKE_SOURCE_DIR}/source/update)
-endif()
-list(APPEND KESTRION_PRODUCT_SOURCES ${KESTRION_UPDATE_SOURCES})
 target_sources(KestrionEffect PRIVATE ${KESTRION_PRODUCT_SOURCES})
 kestrion_own_sources(${KESTRION_PRODUCT_SOURCES})
+
+# Adds product sources, named relative to the calling folder, to the product library with our warnings.
+function(kestrion_product_sources)
+    set(files "")
+    foreach(file IN LISTS ARGN)
+        list(APPEND files "${CMAKE_CURRENT_SOURCE_DIR}/${file}")
+    endforeach()
+    target_sources(KestrionEffect PRIVATE ${files})
+    set_source_files_properties(${files} TARGET_DIRECTORY KestrionEffect
+        PROPERTIES COMPILE_OPTIONS "${KESTRION_WARNING_FLAGS}")
+endfunction()
+
+add_subdirectory(${CMAKE_SOURCE_DIR}/source/update ${CMAKE_BINARY_DIR}/source/update)
 
 target_include_directories(KestrionEffect PUBLIC ${CMAKE_SOURCE_DIR}/source)
 

@@ -22,6 +22,8 @@ packages=(
     librubberband-dev libsodium-dev
     # tests and tools
     libgtest-dev libgmock-dev lilv-utils lv2-dev sordi sox espeak-ng
+    # the update checker's tests: a local HTTP server, an X server, real key presses and clicks
+    python3 xvfb xauth libxtst-dev
     # applies the build's fixes to its copies of the framework's plug-in wrappers
     patch
     # the open-source pitch-shifter plug-ins that kestrion-bench measures side by side

@@ -14,7 +14,8 @@ namespace
         "  kestrion-manifest keygen [--out DIR]\n"
         "  kestrion-manifest sign PAYLOAD.json --key SECRET\n"
         "  kestrion-manifest verify MANIFEST.json [--public-key HEX]\n"
-        "  kestrion-manifest evaluate MANIFEST.json --product KEY --version V --platform P [--os V] [--public-key HEX]\n";
+        "  kestrion-manifest evaluate MANIFEST.json --product KEY --version V [--platform P] [--os V] [--public-key HEX]\n"
+        "platform keys: linux-x86_64, linux-aarch64, mac-universal (evaluate defaults to this machine's)\n";
 
     struct Command
     {

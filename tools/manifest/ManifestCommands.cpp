@@ -6,6 +6,7 @@
 #include "update/Manifest.h"
 #include "update/ManifestKey.h"
 #include "update/ManifestSignature.h"
+#include "update/Platform.h"
 
 #include <sodium.h>
 
@@ -43,7 +44,7 @@ namespace
     std::optional<std::array<uint8_t, 32>> chosenPublicKey (const Arguments& args)
     {
         if (! args.has ("--public-key"))
-            return update::manifestPublicKey;
+            return update::manifestPublicKey();
 
         return parsePublicKey (args.option ("--public-key"));
     }
@@ -154,6 +155,16 @@ int sign (const Arguments& args)
         return refused;
     }
 
+    // A misspelt platform key would be signed and then never matched by any build.
+    for (const auto& [product, release] : opened.manifest.products)
+        for (const auto& [platform, installer] : release.platforms)
+            if (! update::knownPlatformKeys().contains (platform))
+            {
+                std::cerr << "Not signed: " << product << " lists the platform \"" << platform << "\", which no build asks for (known: "
+                          << update::knownPlatformKeys().joinIntoString (", ") << ")." << std::endl;
+                return refused;
+            }
+
     std::cout << text << std::endl;
     return done;
 }
@@ -183,7 +194,7 @@ int verify (const Arguments& args)
 
 int evaluateManifest (const Arguments& args)
 {
-    for (const auto* required : { "--product", "--version", "--platform" })
+    for (const auto* required : { "--product", "--version" })
         if (! args.has (required))
             return fail (juce::String ("evaluate needs ") + required + ".");
 
@@ -203,7 +214,7 @@ int evaluateManifest (const Arguments& args)
     if (const auto code = openFromArguments (args, opened); code != done)
         return code;
 
-    const auto platform = args.option ("--platform");
+    const auto platform = args.has ("--platform") ? args.option ("--platform") : update::platformKey();
     const auto verdict = update::evaluate (opened.manifest, args.option ("--product"), *current, platform, os);
     const auto& release = verdict.release;
 
