@@ -74,6 +74,13 @@ foreach(platform linux-x86_64 linux-aarch64 linux-x64)
     endif()
 endforeach()
 
+# Installers on a test server on this machine are signed only when asked for.
+file(WRITE ${WORK}/local-payload.json "{\"schema\": 1, \"allowed_hosts\": [\"dl.brindlewick.com\"], \"products\": {\"Kestrion\":
+  {\"name\": \"K\", \"version\": \"1.1.0\", \"platforms\": {\"linux-x86_64\": {\"url\": \"http://127.0.0.1:8080/k.deb\",
+  \"size\": 1234, \"sha256\": \"${digest}\"}}}}}")
+tool(1 out sign ${WORK}/local-payload.json --key ${keys}/manifest-secret.key)
+tool(0 out sign ${WORK}/local-payload.json --key ${keys}/manifest-secret.key --local)
+
 file(WRITE ${WORK}/bad-payload.json "{\"schema\": 1, \"allowed_hosts\": [\"dl.brindlewick.com\"], \"products\": {\"Kestrion\": {}}}")
 tool(1 out sign ${WORK}/bad-payload.json --key ${keys}/manifest-secret.key)
 tool(2 out sign ${WORK}/payload.json --key ${keys}/manifest-public.key)

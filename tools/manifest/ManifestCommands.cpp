@@ -145,8 +145,9 @@ int sign (const Arguments& args)
     envelope->setProperty ("signature", juce::Base64::toBase64 (signature.data(), signature.size()));
     const auto text = juce::JSON::toString (juce::var (envelope.release()));
 
-    // Never hand out a signed list that the product would refuse.
-    const auto opened = update::openManifest (text, key.publicKey(), false);
+    // Never hand out a signed list that the product would refuse. --local accepts installers served over
+    // http from this machine, which only a checker built for testing fetches.
+    const auto opened = update::openManifest (text, key.publicKey(), args.has ("--local"));
 
     if (opened.refusal != update::Refusal::none)
     {

@@ -59,8 +59,11 @@ protected:
         if (button == nullptr || ! button->isShowing())
             return false;
 
+        // The pointer arrives first, as a hand would, so the button sees it enter before the press.
         const auto centre = button->getScreenBounds().getCentre();
-        realinput::clickAt (centre.x, centre.y);
+        realinput::moveTo (centre.x, centre.y);
+        rig::pumpUntil ([button] { return button->isMouseOver(); }, 1000);
+        realinput::click();
         return true;
     }
 

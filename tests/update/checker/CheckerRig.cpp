@@ -34,7 +34,7 @@ void prepareEnvironment()
 
     // Records each call as its argument count followed by one argument per line.
     const auto opener = scratch().getChildFile ("bin/xdg-open");
-    opener.replaceWithText ("#!/bin/sh\nprintf '%s\\n' \"$#\" \"$@\" >> '" + openerLog().getFullPathName() + "'\n");
+    opener.replaceWithText ("#!/bin/sh\nprintf '%s\\n' \"$#\" \"$@\" >> '" + openerLog().getFullPathName() + "'\n", false, false, "\n");
     opener.setExecutePermission (true);
     const auto* path = std::getenv ("PATH");
     ::setenv ("PATH", (opener.getParentDirectory().getFullPathName() + ":" + (path != nullptr ? path : "")).toRawUTF8(), 1);
@@ -155,9 +155,9 @@ const Publisher& Publisher::get()
 juce::String Publisher::sign (const juce::String& payloadJson) const
 {
     const auto payloadFile = scratch().getChildFile ("payload.json");
-    payloadFile.replaceWithText (payloadJson);
+    payloadFile.replaceWithText (payloadJson, false, false, "\n");
     int code = 0;
-    const auto envelope = runTool ({ "sign", payloadFile.getFullPathName(), "--key", secretKey.getFullPathName() }, code);
+    const auto envelope = runTool ({ "sign", payloadFile.getFullPathName(), "--key", secretKey.getFullPathName(), "--local" }, code);
     EXPECT_EQ (code, 0) << "kestrion-manifest refused to sign:\n" << payloadJson;
     return envelope;
 }

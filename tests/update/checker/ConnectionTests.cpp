@@ -195,7 +195,7 @@ TEST (Launch, AnOpenerThatFailsOrIsMissingIsReported)
     const auto opener = rig::scratch().getChildFile ("bin/xdg-open");
     const auto original = opener.loadFileAsString();
 
-    opener.replaceWithText ("#!/bin/sh\nexit 4\n");
+    opener.replaceWithText ("#!/bin/sh\nexit 4\n", false, false, "\n");
     EXPECT_EQ (launchInstaller (file), "Linux would not open the installer");
 
     opener.deleteFile();
@@ -205,6 +205,6 @@ TEST (Launch, AnOpenerThatFailsOrIsMissingIsReported)
     EXPECT_EQ (launchInstaller (file), "Linux would not open the installer");
 
     ::setenv ("PATH", savedPath.toRawUTF8(), 1);
-    opener.replaceWithText (original);
+    opener.replaceWithText (original, false, false, "\n");
     opener.setExecutePermission (true);
 }

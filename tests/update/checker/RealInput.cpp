@@ -29,6 +29,11 @@ namespace
     }
 }
 
+void ignoreXErrors()
+{
+    XSetErrorHandler ([] (Display*, XErrorEvent*) { return 0; });
+}
+
 void focusWindow (unsigned long window)
 {
     XSetInputFocus (display(), static_cast<Window> (window), RevertToParent, CurrentTime);
@@ -38,9 +43,14 @@ void focusWindow (unsigned long window)
 void pressEscape() { tap (XK_Escape); }
 void pressReturn() { tap (XK_Return); }
 
-void clickAt (int x, int y)
+void moveTo (int x, int y)
 {
     XTestFakeMotionEvent (display(), -1, x, y, CurrentTime);
+    XFlush (display());
+}
+
+void click()
+{
     XTestFakeButtonEvent (display(), 1, True, CurrentTime);
     XTestFakeButtonEvent (display(), 1, False, CurrentTime);
     XFlush (display());

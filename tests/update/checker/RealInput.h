@@ -4,12 +4,20 @@
 // Kept apart from JUCE's headers because Xlib's macros clash with JUCE's names.
 namespace realinput
 {
+    /** Ignores X protocol errors, as JUCE's own apps do: without a window manager some of the window
+        properties JUCE sets name atoms that do not exist, and Xlib's default handler would exit.
+    */
+    void ignoreXErrors();
+
     /** Gives the X window keyboard focus. */
     void focusWindow (unsigned long window);
 
     void pressEscape();
     void pressReturn();
 
-    /** Moves the pointer to the screen position and clicks the left button there. */
-    void clickAt (int x, int y);
+    /** Moves the pointer to the screen position. */
+    void moveTo (int x, int y);
+
+    /** Clicks the left button where the pointer is. */
+    void click();
 }

@@ -1,4 +1,5 @@
 #include "CheckerRig.h"
+#include "RealInput.h"
 
 #include <gtest/gtest.h>
 
@@ -8,6 +9,7 @@ int main (int argc, char** argv)
 {
     testing::InitGoogleTest (&argc, argv);
     rig::prepareEnvironment();
+    realinput::ignoreXErrors();
     const auto result = [] { juce::ScopedJuceInitialiser_GUI juce; return RUN_ALL_TESTS(); }();
     rig::scratch().deleteRecursively();
     return result;

@@ -8,7 +8,7 @@ PORT_FILE once it listens, and answers a few special paths:
   /status/CODE     that status with a short body
   /silent          accepts the connection and never answers
   /bytes/N         N bytes of "x"
-  /short/NAME      the headers of NAME with its full length, then half of it, then hangs up
+  /short/NAME      the headers of NAME with its full length, then half of it, then hangs up a moment later
   /slow/NAME       NAME in 16 KiB pieces, 100 ms apart
 """
 import http.server
@@ -58,6 +58,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.end_headers()
             self.wfile.write(data[: len(data) // 2])
             self.wfile.flush()
+            time.sleep(0.3)
             self.close_connection = True
         elif kind == "slow":
             with open(os.path.join(root, rest), "rb") as f:
