@@ -48,7 +48,7 @@ function(kestrion_product_sources)
         PROPERTIES COMPILE_OPTIONS "${KESTRION_WARNING_FLAGS}")
 endfunction()
 
-add_subdirectory(${CMAKE_SOURCE_DIR}/source/update ${CMAKE_BINARY_DIR}/source/update)
+add_subdirectory(${CMAKE_SOURCE_DIR}/source/update)
 
 target_include_directories(KestrionEffect PUBLIC ${CMAKE_SOURCE_DIR}/source)
 

@@ -261,4 +261,8 @@ TEST_F (Card, LaysOutAtTheSmallestAndALargeWindow)
             }
         }
     }
+
+    // The card follows the editor's size on its own.
+    host.setSize (1000, 700);
+    EXPECT_EQ (checker.getOverlay()->getBounds(), juce::Rectangle<int> (1000, 700));
 }
