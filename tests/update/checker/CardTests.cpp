@@ -59,11 +59,17 @@ protected:
         if (button == nullptr || ! button->isShowing())
             return false;
 
-        // The pointer arrives first, as a hand would, so the button sees it enter before the press.
+        // The pointer arrives first and the button is held a moment, as a hand would; each step waits
+        // for the window to have seen the last one, which a loaded machine can delay.
+        auto* target = dynamic_cast<juce::Button*> (button);
         const auto centre = button->getScreenBounds().getCentre();
+        realinput::moveTo (centre.x - 2, centre.y);
+        rig::pumpFor (30);
         realinput::moveTo (centre.x, centre.y);
-        rig::pumpUntil ([button] { return button->isMouseOver(); }, 1000);
-        realinput::click();
+        rig::pumpUntil ([target] { return target->isOver(); }, 2000);
+        realinput::pressButton();
+        rig::pumpUntil ([target] { return target->isDown(); }, 2000);
+        realinput::releaseButton();
         return true;
     }
 
@@ -140,10 +146,11 @@ TEST_F (Card, EscapeAndButtonsInEachState)
         { UpdateChecker::upToDate, UpdateChecker::hidden, true, false },
         { UpdateChecker::updateAvailable, UpdateChecker::hidden, false, true },
         { UpdateChecker::downloading, UpdateChecker::hidden, false, true },
-        { UpdateChecker::verifying, UpdateChecker::verifying, false, false },
         { UpdateChecker::readyToInstall, UpdateChecker::hidden, false, true },
         { UpdateChecker::installerOpen, UpdateChecker::hidden, true, false },
         { UpdateChecker::message, UpdateChecker::hidden, true, true },
+        // Last, so that an Escape the loaded machine delivers late still lands on this card.
+        { UpdateChecker::verifying, UpdateChecker::verifying, false, false },
     };
 
     for (const auto& row : rows)
@@ -152,7 +159,7 @@ TEST_F (Card, EscapeAndButtonsInEachState)
 
         show (row.state);
         realinput::pressEscape();
-        rig::pumpUntil ([&] { return checker.getState() != row.state; }, row.afterEscape == row.state ? 300 : 3000);
+        rig::pumpUntil ([&] { return checker.getState() != row.state; }, row.afterEscape == row.state ? 1000 : 5000);
         EXPECT_EQ (checker.getState(), row.afterEscape) << "Escape in " << state;
         EXPECT_EQ (rig::cardShowing (checker), row.afterEscape != UpdateChecker::hidden) << state;
 
@@ -169,6 +176,7 @@ TEST_F (Card, EscapeAndButtonsInEachState)
         }
     }
 
+    EXPECT_EQ (checker.getState(), UpdateChecker::verifying);
     EXPECT_EQ (host.keys, 0) << "a key press got past the card";
 }
 

@@ -49,9 +49,14 @@ void moveTo (int x, int y)
     XFlush (display());
 }
 
-void click()
+void pressButton()
 {
     XTestFakeButtonEvent (display(), 1, True, CurrentTime);
+    XFlush (display());
+}
+
+void releaseButton()
+{
     XTestFakeButtonEvent (display(), 1, False, CurrentTime);
     XFlush (display());
 }

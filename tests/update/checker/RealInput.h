@@ -18,6 +18,7 @@ namespace realinput
     /** Moves the pointer to the screen position. */
     void moveTo (int x, int y);
 
-    /** Clicks the left button where the pointer is. */
-    void click();
+    /** Presses or releases the left button where the pointer is. */
+    void pressButton();
+    void releaseButton();
 }

@@ -58,7 +58,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.end_headers()
             self.wfile.write(data[: len(data) // 2])
             self.wfile.flush()
-            time.sleep(0.3)
+            time.sleep(1.0)
             self.close_connection = True
         elif kind == "slow":
             with open(os.path.join(root, rest), "rb") as f:
