@@ -48,8 +48,22 @@ protected:
     /** Gives the window X's keyboard focus, so that real key presses reach it. */
     void focusWindow()
     {
-        realinput::focusWindow (reinterpret_cast<unsigned long> (host.getPeer()->getNativeHandle()));
-        rig::pumpUntil ([this] { return host.getPeer()->isFocused(); }, 2000);
+        // X refuses focus to a window that is not mapped yet, so ask again until it takes.
+        for (int attempt = 0; attempt < 50 && ! host.getPeer()->isFocused(); ++attempt)
+        {
+            realinput::focusWindow (reinterpret_cast<unsigned long> (host.getPeer()->getNativeHandle()));
+            rig::pumpUntil ([this] { return host.getPeer()->isFocused(); }, 100);
+        }
+
+        ASSERT_TRUE (host.getPeer()->isFocused());
+    }
+
+    /** A key held for a moment, as a hand would. */
+    static void tapKey (unsigned long keySymbol)
+    {
+        realinput::keyDown (keySymbol);
+        rig::pumpFor (40);
+        realinput::keyUp (keySymbol);
     }
 
     bool clickReal (const juce::String& id)
@@ -158,7 +172,9 @@ TEST_F (Card, EscapeAndButtonsInEachState)
         const auto state = juce::String (static_cast<int> (row.state));
 
         show (row.state);
-        realinput::pressEscape();
+        EXPECT_TRUE (rig::pumpUntil ([&] { return checker.getOverlay()->hasKeyboardFocus (true) && host.getPeer()->isFocused(); }, 2000))
+            << "focus in " << state;
+        tapKey (realinput::escapeKey);
         rig::pumpUntil ([&] { return checker.getState() != row.state; }, row.afterEscape == row.state ? 1000 : 5000);
         EXPECT_EQ (checker.getState(), row.afterEscape) << "Escape in " << state;
         EXPECT_EQ (rig::cardShowing (checker), row.afterEscape != UpdateChecker::hidden) << state;
@@ -184,7 +200,7 @@ TEST_F (Card, ReturnPressesTheFocusedPrimaryButton)
 {
     focusWindow();
     show (UpdateChecker::upToDate);
-    realinput::pressReturn();
+    tapKey (realinput::returnKey);
     EXPECT_TRUE (rig::pumpUntil ([&] { return checker.getState() == UpdateChecker::hidden; }, 3000));
 }
 

@@ -2,7 +2,6 @@
 
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
-#include <X11/keysym.h>
 
 #include <stdexcept>
 
@@ -19,14 +18,6 @@ namespace
 
         return connection;
     }
-
-    void tap (KeySym symbol)
-    {
-        const auto code = XKeysymToKeycode (display(), symbol);
-        XTestFakeKeyEvent (display(), code, True, CurrentTime);
-        XTestFakeKeyEvent (display(), code, False, CurrentTime);
-        XFlush (display());
-    }
 }
 
 void ignoreXErrors()
@@ -40,8 +31,17 @@ void focusWindow (unsigned long window)
     XSync (display(), False);
 }
 
-void pressEscape() { tap (XK_Escape); }
-void pressReturn() { tap (XK_Return); }
+void keyDown (unsigned long keySymbol)
+{
+    XTestFakeKeyEvent (display(), XKeysymToKeycode (display(), keySymbol), True, CurrentTime);
+    XFlush (display());
+}
+
+void keyUp (unsigned long keySymbol)
+{
+    XTestFakeKeyEvent (display(), XKeysymToKeycode (display(), keySymbol), False, CurrentTime);
+    XFlush (display());
+}
 
 void moveTo (int x, int y)
 {

@@ -12,8 +12,12 @@ namespace realinput
     /** Gives the X window keyboard focus. */
     void focusWindow (unsigned long window);
 
-    void pressEscape();
-    void pressReturn();
+    // X key symbols of the keys the tests press.
+    inline constexpr unsigned long escapeKey = 0xff1b;
+    inline constexpr unsigned long returnKey = 0xff0d;
+
+    void keyDown (unsigned long keySymbol);
+    void keyUp (unsigned long keySymbol);
 
     /** Moves the pointer to the screen position. */
     void moveTo (int x, int y);
