@@ -41,18 +41,6 @@ endfunction()
 
 target_include_directories(KestrionEffect PUBLIC ${CMAKE_SOURCE_DIR}/source)
 
-# Adds product sources, named relative to the calling folder, to the product library with our warnings.
-function(kestrion_product_sources)
-    set(files "")
-    foreach(file IN LISTS ARGN)
-        list(APPEND files "${CMAKE_CURRENT_SOURCE_DIR}/${file}")
-    endforeach()
-    target_sources(KestrionEffect PRIVATE ${files})
-    set_source_files_properties(${files} TARGET_DIRECTORY KestrionEffect
-        PROPERTIES COMPILE_OPTIONS "${KESTRION_WARNING_FLAGS}")
-endfunction()
-
-
 target_compile_definitions(KestrionEffect
     PUBLIC
         "JucePlugin_LV2URI=\"${KESTRION_LV2_URI}\""

@@ -30,6 +30,8 @@ packages=(
     python3-numpy python3-pil python3-fonttools
     # the desktop's opener for web pages and the presets folder
     xdg-utils
+    # the update checker's tests serve manifests from a local HTTP server
+    python3
     # applies the build's fixes to its copies of the framework's plug-in wrappers
     patch
     # scripts/check-format.sh

@@ -59,6 +59,28 @@ expect_in("${out}" "kind 4")
 tool(0 out ${evaluate} --version 1.1)
 expect_in("${out}" "kind 0")
 
+# Linux builds' platform keys are known; a misspelt key is never signed.
+foreach(platform linux-x86_64 linux-aarch64 linux-x64)
+    file(WRITE ${WORK}/linux-payload.json "{\"schema\": 1, \"allowed_hosts\": [\"dl.brindlewick.com\"], \"products\": {\"Kestrion\":
+      {\"name\": \"K\", \"version\": \"1.1.0\", \"platforms\": {\"${platform}\": {\"url\": \"https://dl.brindlewick.com/k.deb\",
+      \"size\": 1234, \"sha256\": \"${digest}\", \"min_os\": \"2.31\"}}}}}")
+    if(platform STREQUAL "linux-x64")
+        tool(1 out sign ${WORK}/linux-payload.json --key ${keys}/manifest-secret.key)
+    else()
+        tool(0 envelope sign ${WORK}/linux-payload.json --key ${keys}/manifest-secret.key)
+        file(WRITE ${WORK}/linux-manifest.json "${envelope}")
+        tool(0 out evaluate ${WORK}/linux-manifest.json --product Kestrion --version 1.0.0 --platform ${platform} --os 2.36 --public-key ${public})
+        expect_in("${out}" "kind 1")
+    endif()
+endforeach()
+
+# Installers on a test server on this machine are signed only when asked for.
+file(WRITE ${WORK}/local-payload.json "{\"schema\": 1, \"allowed_hosts\": [\"dl.brindlewick.com\"], \"products\": {\"Kestrion\":
+  {\"name\": \"K\", \"version\": \"1.1.0\", \"platforms\": {\"linux-x86_64\": {\"url\": \"http://127.0.0.1:8080/k.deb\",
+  \"size\": 1234, \"sha256\": \"${digest}\"}}}}}")
+tool(1 out sign ${WORK}/local-payload.json --key ${keys}/manifest-secret.key)
+tool(0 out sign ${WORK}/local-payload.json --key ${keys}/manifest-secret.key --local)
+
 file(WRITE ${WORK}/bad-payload.json "{\"schema\": 1, \"allowed_hosts\": [\"dl.brindlewick.com\"], \"products\": {\"Kestrion\": {}}}")
 tool(1 out sign ${WORK}/bad-payload.json --key ${keys}/manifest-secret.key)
 tool(2 out sign ${WORK}/payload.json --key ${keys}/manifest-public.key)

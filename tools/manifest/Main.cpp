@@ -12,22 +12,24 @@ namespace
     const char* const usage =
         "usage:\n"
         "  kestrion-manifest keygen [--out DIR]\n"
-        "  kestrion-manifest sign PAYLOAD.json --key SECRET\n"
+        "  kestrion-manifest sign PAYLOAD.json --key SECRET [--local]   (--local: installers on http://127.0.0.1, for tests)\n"
         "  kestrion-manifest verify MANIFEST.json [--public-key HEX]\n"
-        "  kestrion-manifest evaluate MANIFEST.json --product KEY --version V --platform P [--os V] [--public-key HEX]\n";
+        "  kestrion-manifest evaluate MANIFEST.json --product KEY --version V [--platform P] [--os V] [--public-key HEX]\n"
+        "platform keys: linux-x86_64, linux-aarch64, mac-universal (evaluate defaults to this machine's)\n";
 
     struct Command
     {
         int (*run) (const Arguments&);
         int positionalCount;
         std::set<juce::String> options;
+        std::set<juce::String> flags {};    // options without a value
     };
 
     const std::map<juce::String, Command>& commands()
     {
         static const std::map<juce::String, Command> table {
             { "keygen", { keygen, 0, { "--out" } } },
-            { "sign", { sign, 1, { "--key" } } },
+            { "sign", { sign, 1, { "--key" }, { "--local" } } },
             { "verify", { verify, 1, { "--public-key" } } },
             { "evaluate", { evaluateManifest, 1, { "--product", "--version", "--platform", "--os", "--public-key" } } },
         };
@@ -44,6 +46,12 @@ namespace
             if (! arg.startsWith ("--"))
             {
                 args.positional.add (arg);
+                continue;
+            }
+
+            if (command.flags.count (arg) != 0)
+            {
+                args.options[arg] = {};
                 continue;
             }
 

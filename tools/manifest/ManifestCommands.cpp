@@ -6,6 +6,7 @@
 #include "update/Manifest.h"
 #include "update/ManifestKey.h"
 #include "update/ManifestSignature.h"
+#include "update/Platform.h"
 
 #include <sodium.h>
 
@@ -43,7 +44,7 @@ namespace
     std::optional<std::array<uint8_t, 32>> chosenPublicKey (const Arguments& args)
     {
         if (! args.has ("--public-key"))
-            return update::manifestPublicKey;
+            return update::manifestPublicKey();
 
         return parsePublicKey (args.option ("--public-key"));
     }
@@ -144,8 +145,9 @@ int sign (const Arguments& args)
     envelope->setProperty ("signature", juce::Base64::toBase64 (signature.data(), signature.size()));
     const auto text = juce::JSON::toString (juce::var (envelope.release()));
 
-    // Never hand out a signed list that the product would refuse.
-    const auto opened = update::openManifest (text, key.publicKey(), false);
+    // Never hand out a signed list that the product would refuse. --local accepts installers served over
+    // http from this machine, which only a checker built for testing fetches.
+    const auto opened = update::openManifest (text, key.publicKey(), args.has ("--local"));
 
     if (opened.refusal != update::Refusal::none)
     {
@@ -153,6 +155,16 @@ int sign (const Arguments& args)
                   << ": " << opened.message << ")." << std::endl;
         return refused;
     }
+
+    // A misspelt platform key would be signed and then never matched by any build.
+    for (const auto& [product, release] : opened.manifest.products)
+        for (const auto& [platform, installer] : release.platforms)
+            if (! update::knownPlatformKeys().contains (platform))
+            {
+                std::cerr << "Not signed: " << product << " lists the platform \"" << platform << "\", which no build asks for (known: "
+                          << update::knownPlatformKeys().joinIntoString (", ") << ")." << std::endl;
+                return refused;
+            }
 
     std::cout << text << std::endl;
     return done;
@@ -183,7 +195,7 @@ int verify (const Arguments& args)
 
 int evaluateManifest (const Arguments& args)
 {
-    for (const auto* required : { "--product", "--version", "--platform" })
+    for (const auto* required : { "--product", "--version" })
         if (! args.has (required))
             return fail (juce::String ("evaluate needs ") + required + ".");
 
@@ -203,7 +215,7 @@ int evaluateManifest (const Arguments& args)
     if (const auto code = openFromArguments (args, opened); code != done)
         return code;
 
-    const auto platform = args.option ("--platform");
+    const auto platform = args.has ("--platform") ? args.option ("--platform") : update::platformKey();
     const auto verdict = update::evaluate (opened.manifest, args.option ("--product"), *current, platform, os);
     const auto& release = verdict.release;
 
