@@ -148,7 +148,9 @@ int main (int argc, char** argv)
     }
     if (options.editorPng != juce::File())
     {
-        if (const auto reason = render::writeEditorPicture (processor, options.editorPng, options.editorScale, options.levelDb); reason.isNotEmpty())
+        if (reason = render::writeEditorPicture (processor, options.editorPng, options.editorScale, options.levelDb); reason.isNotEmpty())
+            return fail (reason);
+        if (reason = pending.commit(); reason.isNotEmpty())
             return fail (reason);
         std::cout << "Wrote " << options.editorPng.getFullPathName() << std::endl;
         return 0;
