@@ -148,8 +148,8 @@ int main (int argc, char** argv)
     }
     if (options.editorPng != juce::File())
     {
-        if (const auto reason = render::writeEditorPicture (processor, options.editorPng, options.editorScale, options.levelDb); reason.isNotEmpty())
-            return fail (reason);
+        if (const auto failure = render::writeEditorPicture (processor, options.editorPng, options.editorScale, options.levelDb); failure.isNotEmpty())
+            return fail (failure);
         std::cout << "Wrote " << options.editorPng.getFullPathName() << std::endl;
         return 0;
     }
