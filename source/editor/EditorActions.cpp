@@ -1,28 +1,33 @@
-// Where the editor's clicks lead. The menus, dialogs and their actions plug in here; until they do,
-// these are stand-ins that do nothing.
+// Where the editor's clicks and keys lead: the menus own every action.
 
 #include "editor/ZoderEditor.h"
 
 void ZoderEditor::headerKeyClicked (const juce::String& name)
 {
-    juce::ignoreUnused (name);
+    menus.headerKeyClicked (name);
 }
 
 void ZoderEditor::showPresetMenu (bool fromKeyboard, juce::Component& anchor)
 {
-    juce::ignoreUnused (fromKeyboard, anchor);
+    menus.showPresetMenu (fromKeyboard, anchor);
 }
 
-void ZoderEditor::showLearnMenu (const juce::String& id, juce::Component& anchor)
+void ZoderEditor::showLearnMenu (const juce::String& id, juce::Component&)
 {
-    juce::ignoreUnused (id, anchor);
+    menus.learn().showLearnMenu (id);
 }
 
 void ZoderEditor::showChoiceMenu (const juce::String& id, juce::Component& anchor)
 {
-    juce::ignoreUnused (id, anchor);
+    menus.showChoiceMenu (id, anchor);
 }
 
 void ZoderEditor::learnStateChanged()
 {
+    menus.learn().learnStateChanged();
+}
+
+bool ZoderEditor::keyPressed (const juce::KeyPress& key)
+{
+    return menus.keyPressed (key);
 }

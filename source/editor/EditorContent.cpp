@@ -43,8 +43,8 @@ zoder::Layout ZoderEditor::Content::layout() const
 
 void ZoderEditor::Content::paint (juce::Graphics& g)
 {
-    // Scene art hook: SceneArt::draw (g, origin 0, 0) replaces the backdrop once the scene is embedded.
-    backdrop::paint (g, {}, editor.shades);
+    // The scene falls back to a plain gradient when its image is not embedded.
+    editor.sceneArt.draw (g, {});
 
     const auto& p = zoder::palette();
     g.setColour (p.bar);

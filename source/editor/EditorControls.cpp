@@ -55,20 +55,8 @@ void ZoderEditor::makeFootKey (kstnkit::FootKey& key, const char* id, juce::Rect
     key.setBounds (rect);
     key.setTooltip (tooltip);
     const juce::String paramId (id);
-    key.onClick = [this, paramId] {
-        toggleParameter (processor.getParameterTree().getParameter (paramId));
-        refreshKeys();
-    };
+    key.onClick = [this, paramId] { menus.toggleParam (paramId.toRawUTF8()); };
     key.learnRequest = [this, paramId, &key] (const juce::MouseEvent&) { showLearnMenu (paramId, key); };
-}
-
-void ZoderEditor::toggleParameter (juce::AudioProcessorParameter* parameter)
-{
-    if (parameter == nullptr)
-        return;
-    parameter->beginChangeGesture();
-    parameter->setValueNotifyingHost (parameter->getValue() < 0.5f ? 1.0f : 0.0f);
-    parameter->endChangeGesture();
 }
 
 void ZoderEditor::buildKnobs()
@@ -148,10 +136,7 @@ void ZoderEditor::buildKeys()
 
     content.addAndMakeVisible (engageKey);
     engageKey.setBounds (800, 552, 136, 40);
-    engageKey.onClick = [this] {
-        toggleParameter (bypassParameter);
-        refreshKeys();
-    };
+    engageKey.onClick = [this] { menus.toggleEngage(); };
     engageKey.learnRequest = [this] (const juce::MouseEvent&) { showLearnMenu ("bypass", engageKey); };
     engageKey.setTooltip ("ENGAGE\nThe effect on or off (the host's bypass).");
     bypassParameter = processor.getParameterTree().getParameter ("bypass");

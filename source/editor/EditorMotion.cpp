@@ -59,9 +59,27 @@ void ZoderEditor::tick (double nowMs, const kstn::Meters::Levels& levels)
     next.glowFrame = roundEven (12.0f * level);
     next.ringFrame = roundEven (12.0f * ring);
     next.logoStep = roundEven (8.0f * level);
-    // Scene art hook: the glow and ring-lights views take glowFrame / ringFrame and the logo logoStep,
-    // each repainting only when its frame changed.
     motion = next;
+
+    // Each light repaints only when its frame changed.
+    glowView.setLevel (level);
+    if (next.glowFrame != glowView.getFrame())
+    {
+        glowView.setFrame (next.glowFrame);
+        glowView.repaint();
+    }
+    ringView.setLevel (ring);
+    if (next.ringFrame != ringView.getFrame())
+    {
+        ringView.setFrame (next.ringFrame);
+        ringView.repaint();
+    }
+    logo.setLevel (level);
+    if (next.logoStep != logo.getStep())
+    {
+        logo.setStep (next.logoStep);
+        logo.repaint();
+    }
 
     refreshAll();
 }
@@ -74,13 +92,8 @@ void ZoderEditor::refreshAll()
 
     refreshKeys();
 
-    const auto& learn = processor.getMidiLearn();
-    auto* target = learnTarget.isEmpty() ? nullptr : knobFor (learnTarget);
     for (const char* id : { "size", "metal", "warble", "babble", "space", "mix" })
-    {
-        auto* knob = knobFor (id);
-        knob->setLearnHighlight (knob == target && learn.getState() != MidiLearnManager::State::Learned);
-    }
+        knobFor (id)->setLearnHighlight (menus.learn().isLearning (id));
 }
 
 void ZoderEditor::refreshKeys()

@@ -7,8 +7,6 @@ namespace windowsize
 {
 inline constexpr float minScale = 0.75f;
 inline constexpr float maxScale = 2.0f;
-// What the settings menu offers.
-inline constexpr float scales[] = { 0.75f, 1.0f, 1.25f, 1.5f, 2.0f };
 
 juce::PropertiesFile::Options options (const juce::String& product);
 // "Brindlewick/<product>.settings" in the XDG configuration folder ($XDG_CONFIG_HOME, else ~/.config).

@@ -1,9 +1,11 @@
 #include "editor/ZoderEditor.h"
 
+#include "core/Identity.h"
 #include "core/PluginProcessor.h"
 #include "editor/EditorResources.h"
 #include "editor/WindowSize.h"
 #include "editor/look/Palette.h"
+#include "editor/menus/Product.h"
 
 ZoderEditor::ZoderEditor (KSTNProcessor& p)
     : juce::AudioProcessorEditor (p),
@@ -24,7 +26,8 @@ ZoderEditor::ZoderEditor (KSTNProcessor& p)
       engageKey (fonts),
       syncKey (kitFonts, finish, "Sync", "SYNC", zoder::palette().accent, true),
       tapeKey (kitFonts, finish, "Tape", "TAPE", zoder::palette().accent, true),
-      typeKey (kitFonts, finish, "Type", zoder::palette().accent)
+      typeKey (kitFonts, finish, "Type", zoder::palette().accent),
+      updateChecker (kstn::identity::productTag, zoder::product::version, *this, nullptr)
 {
     for (auto* meter : { &inputMeter, &outputMeter })
         meter->setFonts (&fonts);
@@ -37,9 +40,7 @@ ZoderEditor::ZoderEditor (KSTNProcessor& p)
     kitFonts = editorresources::dmSans();
     fonts.regularFace = kitFonts.regularFace;
     fonts.boldFace = kitFonts.boldFace;
-    // Wordmark hook: the scene art embeds "brindlewick-wordmark-white.png"; until then there is none.
-    if (int size = 0; const auto* data = editorresources::resource ("brindlewick-wordmark-white.png", size))
-        wordmark = juce::ImageCache::getFromMemory (data, size);
+    wordmark = SceneArt::image ("brindlewick-wordmark-white.png");
 
     lookAndFeel = std::make_unique<zoder::LookAndFeel> (fonts);
     setLookAndFeel (lookAndFeel.get());
@@ -49,8 +50,12 @@ ZoderEditor::ZoderEditor (KSTNProcessor& p)
     content.setBounds (0, 0, designWidth, designHeight);
     content.setOpaque (true);
     content.setFocusContainerType (juce::Component::FocusContainerType::keyboardFocusContainer);
-    // Scene art hook: the logo (280, 44, 400, 104), glow (300, 228, 360, 184) and ring-lights
-    // (316, 182, 328, 46) views are added to the content here, before the controls.
+    // The light views sit over the scene and under every control.
+    for (auto* view : std::initializer_list<juce::Component*> { &logo, &glowView, &ringView })
+        content.addAndMakeVisible (*view);
+    logo.setBounds (280, 44, 400, 104);
+    glowView.setBounds (300, 228, 360, 184);
+    ringView.setBounds (316, 182, 328, 46);
 
     buildKnobs();
     buildKeys();
@@ -58,14 +63,20 @@ ZoderEditor::ZoderEditor (KSTNProcessor& p)
     for (auto* parameter : processor.getParameters())
         parameter->addListener (this);
     setWantsKeyboardFocus (true);
-    processor.getMidiLearn().onChange = [this] { learnStateChanged(); };
+
+    const auto& colours = zoder::palette();
+    notices.cardColour = colours.panel;
+    notices.textColour = colours.text;
+    notices.closeColour = colours.text;
+    notices.boxColour = colours.key;
+    addChildComponent (notices);
 
     setOpaque (true);
     setResizable (true, false);
     setResizeLimits (720, 450, 1920, 1200);
     getConstrainer()->setFixedAspectRatio ((double) designWidth / (double) designHeight);
 
-    shades = { { 168, 332, 150 }, { 792, 332, 150 }, { 168, 484, 90 }, { 792, 484, 90 }, { 480, 470, 90 } };
+    sceneArt.shades = { { 168, 332, 150 }, { 792, 332, 150 }, { 168, 484, 90 }, { 792, 484, 90 }, { 480, 470, 90 } };
 
     refreshKeys();
     const float s = windowsize::load (product);
@@ -80,10 +91,7 @@ ZoderEditor::~ZoderEditor()
     stopTimer();
     for (auto* parameter : processor.getParameters())
         parameter->removeListener (this);
-    auto& learn = processor.getMidiLearn();
-    learn.onChange = nullptr;
-    if (learn.getState() != MidiLearnManager::State::Idle)
-        learn.cancel();
+    closeWindows();
     tooltipWindow->setLookAndFeel (nullptr);
     setLookAndFeel (nullptr);
 }
@@ -117,7 +125,7 @@ void ZoderEditor::resized()
 {
     const float s = (float) getWidth() / (float) designWidth;
     content.setTransform (juce::AffineTransform::scale (s));
-    // Notices hook: the notices overlay covers the whole unscaled window here.
+    notices.setBounds (getLocalBounds());
     lookAndFeel->setScale (juce::jlimit (0.75f, 1.5f, s));
     if (sizeReady)
         sizeSaver.startTimer (500);
@@ -180,10 +188,10 @@ kstnkit::KitKnob* ZoderEditor::knobFor (const juce::String& id) const
     return nullptr;
 }
 
-zoder::DarkKey* ZoderEditor::headerKey (const juce::String& name) const
+zoder::DarkKey* ZoderEditor::headerKey (const juce::String& name)
 {
     for (auto* key : { &menuKey, &saveKey, &previousKey, &nextKey, &aKey, &bKey, &copyKey, &undoKey, &redoKey, &settingsKey, &helpKey })
         if (key->getName() == name)
-            return const_cast<zoder::DarkKey*> (key);
+            return key;
     return nullptr;
 }

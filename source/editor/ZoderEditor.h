@@ -1,6 +1,5 @@
 #pragma once
 
-#include "editor/Backdrop.h"
 #include "engine/Meters.h"
 #include "editor/header/DarkKey.h"
 #include "editor/header/EngageKey.h"
@@ -9,7 +8,13 @@
 #include "editor/kstnkit/KitKeys.h"
 #include "editor/kstnkit/KitKnob.h"
 #include "editor/look/LookAndFeel.h"
+#include "editor/menus/EditorMenus.h"
+#include "editor/notices/NoticesOverlay.h"
+#include "editor/scene/LogoView.h"
+#include "editor/scene/SceneArt.h"
+#include "editor/scene/SpriteView.h"
 #include "engine/KestrionSettings.h"
+#include "update/UpdateChecker.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -23,6 +28,7 @@ class KSTNProcessor;
 // The plug-in's window: a 960 x 600 design surface scaled as one piece, its controls, the static art,
 // one motion timer for meters and lights, and the remembered window scale.
 class ZoderEditor : public juce::AudioProcessorEditor,
+                    public zoder::EditorHost,
                     private juce::Timer,
                     private juce::AudioProcessorParameter::Listener
 {
@@ -68,9 +74,20 @@ public:
     void parentHierarchyChanged() override;
     void paint (juce::Graphics&) override {}
 
-    void setScale (float s);
-    bool sizeFits (float s) const;
-    void refreshKeys();
+    bool keyPressed (const juce::KeyPress& key) override;
+
+    // What the menus need from the window.
+    juce::Component& editorComponent() override { return *this; }
+    zoder::DarkKey* headerKey (const juce::String& name) override;
+    float menuScale() const override { return lookAndFeel->getScale(); }
+    float windowScale() const override { return (float) getWidth() / (float) designWidth; }
+    void setScale (float s) override;
+    bool sizeFits (float s) const override;
+    void refreshKeys() override;
+    void learnChanged() override { refreshAll(); }
+    void openNotices() override { notices.open(); }
+    void checkForUpdates() override { updateChecker.checkNow(); }
+
     void refreshAll();
     void updateTimer();
     // One motion tick at the given time with the levels taken from the processor.
@@ -80,7 +97,6 @@ public:
     static int timerIntervalFor (bool showing, bool idle, float effectiveScale);
 
     kstnkit::KitKnob* knobFor (const juce::String& id) const;
-    zoder::DarkKey* headerKey (const juce::String& name) const;
     zoder::PresetField& getPresetField() noexcept { return presetField; }
     zoder::LedMeter& getMeter (bool output) noexcept { return output ? outputMeter : inputMeter; }
     zoder::EngageKey& getEngageKey() noexcept { return engageKey; }
@@ -90,11 +106,18 @@ public:
     Content& getContent() noexcept { return content; }
     zoder::LookAndFeel& getLook() noexcept { return *lookAndFeel; }
     const Motion& getMotion() const noexcept { return motion; }
+    zoder::EditorMenus& getMenus() noexcept { return menus; }
+    brindnotices::Overlay& getNotices() noexcept { return notices; }
+    brindlewick::update::UpdateChecker& getUpdateChecker() noexcept { return updateChecker; }
+    SceneArt& getSceneArt() noexcept { return sceneArt; }
+    motion::LogoView& getLogo() noexcept { return logo; }
+    motion::SpriteView& getGlowView() noexcept { return glowView; }
+    motion::SpriteView& getRingView() noexcept { return ringView; }
     bool isIdle() const noexcept { return idle; }
     int motionInterval() const noexcept { return getTimerInterval(); }
     SaveSize& getSizeSaver() noexcept { return sizeSaver; }
 
-    // Every click on a header key comes here with the key's name; the menus and actions plug in here.
+    // Every click on a header key comes here with the key's name.
     void headerKeyClicked (const juce::String& name);
     // The preset list under the preset field.
     void showPresetMenu (bool fromKeyboard, juce::Component& anchor);
@@ -103,9 +126,6 @@ public:
     // The choices of a choice parameter, under its key.
     void showChoiceMenu (const juce::String& id, juce::Component& anchor);
     void learnStateChanged();
-
-    juce::String learnTarget;
-    double learnDoneAt = 0.0;
 
 private:
     void timerCallback() override;
@@ -118,7 +138,6 @@ private:
                    float diameter, juce::Point<int> centre, const juce::String& tooltip);
     void makeSelectKey (kstnkit::SelectKey& key, const char* id, juce::Rectangle<int> rect, const juce::String& tooltip);
     void makeFootKey (kstnkit::FootKey& key, const char* id, juce::Rectangle<int> rect, const juce::String& tooltip);
-    void toggleParameter (juce::AudioProcessorParameter* parameter);
     void setKnobCaptions (const kstn::KestrionSettings& settings);
     void applyTimerRate();
 
@@ -126,8 +145,11 @@ private:
     zoder::Fonts fonts;
     sparkkit::KitFonts kitFonts;
     std::unique_ptr<zoder::LookAndFeel> lookAndFeel;
-    // Scene art hook: the embedded scene, sprites and logo replace the backdrop and these shades.
-    std::vector<backdrop::Shade> shades;
+    SceneArt sceneArt;
+    motion::LogoView logo { sceneArt, fonts, "KESTRION EFFECT" };
+    motion::SpriteView glowView { sceneArt, [this] (int) -> SceneArt::Scaled& { return sceneArt.glow; }, { 300.0f, 228.0f, 360.0f, 184.0f } };
+    motion::SpriteView ringView { sceneArt, [this] (int) -> SceneArt::Scaled& { return sceneArt.ring; }, { 316.0f, 182.0f, 328.0f, 46.0f } };
+    brindnotices::Overlay notices;
     juce::Image wordmark;
     Content content;
 
@@ -140,6 +162,9 @@ private:
     kstnkit::FootKey syncKey, tapeKey;
     kstnkit::SelectKey typeKey;
     std::unique_ptr<juce::TooltipWindow> tooltipWindow;
+    // After the look and feel, the content and the keys: both go first, closing their windows.
+    zoder::EditorMenus menus { processor, *this };
+    brindlewick::update::UpdateChecker updateChecker;
 
     juce::AudioProcessorParameter* bypassParameter = nullptr;
     std::atomic<bool> paramsChanged { false };

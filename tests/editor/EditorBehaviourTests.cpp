@@ -188,3 +188,16 @@ TEST_F (Behaviour, EveryParameterControlHasATitleAndTabReachesTheKnobs)
     const auto traverser = editor->getContent().createKeyboardFocusTraverser();
     EXPECT_EQ (traverser->getNextComponent (editor->knobFor ("size")), editor->knobFor ("metal"));
 }
+
+TEST_F (Behaviour, NoticesCoverTheWholeWindowAndCloseWithEscape)
+{
+    open();
+    editor->setScale (1.25f);
+    auto& notices = editor->getNotices();
+    EXPECT_FALSE (notices.isVisible());
+    editor->openNotices();
+    EXPECT_TRUE (notices.isVisible());
+    EXPECT_EQ (notices.getBounds(), editor->getLocalBounds());
+    EXPECT_TRUE (notices.keyPressed (juce::KeyPress (juce::KeyPress::escapeKey)));
+    EXPECT_FALSE (notices.isVisible());
+}

@@ -1,40 +1,9 @@
 // One journey with real pointer events through the X server (xdotool) into the editor in a window.
 
 #include "EditorFixture.h"
-
-namespace juce
-{
-// One step of the framework's message loop (Linux): waits for and dispatches the next message or event.
-bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-}
+#include "RealInputKit.h"
 
 using namespace editortest;
-
-namespace
-{
-void pump (int milliseconds)
-{
-    const double end = juce::Time::getMillisecondCounterHiRes() + milliseconds;
-    while (juce::Time::getMillisecondCounterHiRes() < end)
-        juce::dispatchNextMessageOnSystemQueue (true) || (juce::Thread::sleep (2), true);
-}
-
-// Runs xdotool with its arguments (no shell) and lets the editor handle what it sent.
-void xdotool (const juce::StringArray& args)
-{
-    juce::ChildProcess tool;
-    juce::StringArray command { "xdotool" };
-    command.addArray (args);
-    ASSERT_TRUE (tool.start (command, 0));
-    ASSERT_TRUE (tool.waitForProcessToFinish (5000));
-    pump (150);
-}
-
-juce::String at (float v)
-{
-    return juce::String (juce::roundToInt (v));
-}
-}
 
 struct RealInput : EditorFixture, ::testing::WithParamInterface<float>
 {

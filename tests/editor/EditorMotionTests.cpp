@@ -70,11 +70,18 @@ TEST_F (Motion, BypassDarkensEverythingWithinOneTick)
     editor->tick (1000.0, output (1.0f));
     EXPECT_EQ (editor->getMotion().glowFrame, 12);
     EXPECT_EQ (editor->getMotion().logoStep, 8);
+    // The light views show what the tick computed.
+    EXPECT_EQ (editor->getGlowView().getFrame(), 12);
+    EXPECT_EQ (editor->getRingView().getFrame(), editor->getMotion().ringFrame);
+    EXPECT_EQ (editor->getLogo().getStep(), 8);
     setReal ("bypass", 1.0f);
     editor->tick (1033.0, output (1.0f));
     EXPECT_EQ (editor->getMotion().glowFrame, 0);
     EXPECT_EQ (editor->getMotion().ringFrame, 0);
     EXPECT_EQ (editor->getMotion().logoStep, 0);
+    EXPECT_EQ (editor->getGlowView().getFrame(), 0);
+    EXPECT_EQ (editor->getRingView().getFrame(), 0);
+    EXPECT_EQ (editor->getLogo().getStep(), 0);
 }
 
 TEST_F (Motion, QuietThresholdIsInclusive)

@@ -1,20 +1,10 @@
 #include "editor/scene/SceneArt.h"
 
+#include "editor/EditorResources.h"
 #include "editor/look/Palette.h"
-
-#include <KestrionResources.h>
 
 namespace
 {
-const char* embedded (const juce::String& fileName, int& size)
-{
-    for (int i = 0; i < KestrionResources::namedResourceListSize; ++i)
-        if (fileName == KestrionResources::originalFilenames[i])
-            return KestrionResources::getNamedResource (KestrionResources::namedResourceList[i], size);
-    size = 0;
-    return nullptr;
-}
-
 float physicalScale (juce::Graphics& g)
 {
     return juce::jmax (0.25f, g.getInternalContext().getPhysicalPixelScaleFactor());
@@ -31,7 +21,7 @@ SceneArt::SceneArt()
 juce::Image SceneArt::image (const juce::String& name)
 {
     int size = 0;
-    const char* data = embedded (name, size);
+    const char* data = editorresources::resource (name.toRawUTF8(), size);
     return data != nullptr ? juce::ImageCache::getFromMemory (data, size) : juce::Image();
 }
 
