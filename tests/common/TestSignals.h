@@ -12,8 +12,9 @@
 namespace testkit
 {
 /** How closely a shifted voice must line up with the dry path, in samples at 48 kHz. A dry and wet mix
-    combs audibly from about a millisecond (48 samples) apart; the voice's pads are set on a 64-sample
-    grid, so up to 32 samples of this is that grid's rounding. */
+    combs audibly from about a millisecond (48 samples) apart; the voice's pads are measured to 8 samples
+    on one kind of material, and the shifter's delay below no shift moves by tens of samples with the
+    material, so most of this is that spread. */
 inline constexpr double alignmentTolerance = 40.0;
 
 /** A small deterministic generator, so every run and every platform sees the same signal. */

@@ -46,9 +46,6 @@ TEST (PadDelays, ShiftedVoicePlusPadArrivesAtTheReportedLatency)
     const auto pads = kstn::measurePadDelays (rate);
     const int padMax = kstn::largestPad (pads);
 
-    for (const int pad : pads)
-        EXPECT_EQ (pad % 64, 0);
-
     struct Case
     {
         double size;

@@ -22,28 +22,61 @@ namespace kstn
 
 namespace
 {
+    // The search runs on 64-sample windows of the level, then on 8-sample windows of the power
+    // within a coarse window either side: on the coarse grid alone the pads were up to 40 samples
+    // off, and the level of windows this short is too rough to place them.
     constexpr int windowLength = 64;
+    constexpr int fineWindowLength = 8;
 
     std::atomic<int> measurementCount { 0 };
 
-    std::vector<double> envelopeOf (const std::vector<float>& signal)
+    std::vector<double> envelopeOf (const std::vector<float>& signal, int width, bool power = false)
     {
-        std::vector<double> envelope (signal.size() / windowLength);
+        std::vector<double> envelope (signal.size() / (std::size_t) width);
 
         for (std::size_t window = 0; window < envelope.size(); ++window)
         {
             double sum = 0.0;
 
-            for (std::size_t i = 0; i < (std::size_t) windowLength; ++i)
+            for (std::size_t i = 0; i < (std::size_t) width; ++i)
             {
-                const double sample = signal[window * windowLength + i];
+                const double sample = signal[window * (std::size_t) width + i];
                 sum += sample * sample;
             }
 
-            envelope[window] = std::sqrt (sum / windowLength);
+            envelope[window] = power ? sum / width : std::sqrt (sum / width);
         }
 
         return envelope;
+    }
+
+    struct Envelopes
+    {
+        std::vector<double> coarse, fine;
+    };
+
+    // The lag in windows within [first, last] where the output's envelope best matches the input's,
+    // over the output windows from `start` on.
+    int bestLag (const std::vector<double>& in, const std::vector<double>& out, int first, int last, int start)
+    {
+        int best = std::max (first, 0);
+        double bestSum = -1.0;
+
+        for (int lag = std::max (first, 0); lag <= last; ++lag)
+        {
+            double sum = 0.0;
+
+            for (int window = std::max (start, lag); window < (int) out.size(); ++window)
+                sum += out[(std::size_t) window] * in[(std::size_t) (window - lag)];
+
+            if (sum > bestSum)
+            {
+                bestSum = sum;
+                best = lag;
+            }
+        }
+
+        return best;
     }
 
     // 40 ms of noise every 230 ms: sharp edges for the envelope correlation to lock onto.
@@ -64,7 +97,7 @@ namespace
     }
 
     int delayAtShift (double sampleRate, double semitones, const std::vector<float>& signal,
-                      const std::vector<double>& signalEnvelope)
+                      const Envelopes& signalEnvelopes)
     {
         RbVoice voice;
         voice.prepare (sampleRate, 1, false);
@@ -84,38 +117,23 @@ namespace
             voice.process (in, out, count);
         }
 
-        const auto outputEnvelope = envelopeOf (output);
-        const int windows = (int) outputEnvelope.size();
-        const int start = (int) (0.6 * sampleRate) / windowLength;
+        const int start = (int) (0.6 * sampleRate);
         const int lags = std::max ((voice.getDelay() + 8192) / windowLength, 1);
 
-        if (start >= windows)
+        if (start / windowLength >= (int) (output.size() / windowLength))
             return 0;
 
-        int best = 0;
-        double bestSum = -1.0;
-
-        for (int lag = 0; lag < lags; ++lag)
-        {
-            double sum = 0.0;
-
-            for (int window = std::max (start, lag); window < windows; ++window)
-                sum += outputEnvelope[(std::size_t) window] * signalEnvelope[(std::size_t) (window - lag)];
-
-            if (sum > bestSum)
-            {
-                bestSum = sum;
-                best = lag;
-            }
-        }
-
-        return best * windowLength;
+        constexpr int finePerCoarse = windowLength / fineWindowLength;
+        const int coarse = bestLag (signalEnvelopes.coarse, envelopeOf (output, windowLength), 0, lags - 1, start / windowLength);
+        const int fine = bestLag (signalEnvelopes.fine, envelopeOf (output, fineWindowLength, true),
+                                  (coarse - 1) * finePerCoarse, (coarse + 1) * finePerCoarse, start / fineWindowLength);
+        return fine * fineWindowLength;
     }
 
     PadDelays measure (double sampleRate)
     {
         const auto signal = noiseBursts (sampleRate);
-        const auto envelope = envelopeOf (signal);
+        const Envelopes envelopes { envelopeOf (signal, windowLength), envelopeOf (signal, fineWindowLength, true) };
 
         // No shift first, then the seven pads' shifts. The eight measurements are independent
         // (each on its own voice, all on the same signal), so they share out over the cores:
@@ -128,7 +146,7 @@ namespace
         const auto work = [&]
         {
             for (int i = next++; i < count; i = next++)
-                delays[(std::size_t) i] = delayAtShift (sampleRate, shifts[i], signal, envelope);
+                delays[(std::size_t) i] = delayAtShift (sampleRate, shifts[i], signal, envelopes);
         };
 
         std::vector<std::future<void>> helpers;
