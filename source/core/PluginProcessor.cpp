@@ -8,6 +8,7 @@
 #include "presets/Presets.h"
 
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 
 namespace
@@ -88,9 +89,20 @@ namespace
         }
     }
 
-    // Gives each parameter's entry its value in its own units. The framework writes a value only for a
-    // parameter that moved since the tree was set, so an entry restored without a value, or with text that
-    // happened to read as the value in use, would otherwise be saved as it came and not load back.
+    // Whether stored text is one whole finite number and nothing else.
+    bool isNumberText (const juce::var& stored)
+    {
+        const auto text = stored.toString().toStdString();
+        char* end = nullptr;
+        const double value = std::strtod (text.c_str(), &end);
+        return ! text.empty() && end == text.c_str() + text.size() && std::isfinite (value);
+    }
+
+    // Gives each parameter's entry its value in its own units where the entry does not already hold it.
+    // The framework writes a value only for a parameter that moved since the tree was set, so an entry
+    // restored without a value, or with text that happened to read as the value in use, would otherwise be
+    // saved as it came and not load back. Text that already reads as the value is kept as it is, so a
+    // chunk saves again in the same bytes.
     void writeParameterValues (juce::AudioProcessorValueTreeState& tree, juce::ValueTree& state)
     {
         for (auto* parameter : tree.processor.getParameters())
@@ -105,7 +117,9 @@ namespace
                 entry = juce::ValueTree (parameterTag, { { idProperty, id } });
                 state.appendChild (entry, nullptr);
             }
-            entry.setProperty (valueProperty, raw->load(), nullptr);
+            const auto stored = entry.getProperty (valueProperty);
+            if (! isNumberText (stored) || (float) numberOf (stored) != raw->load())
+                entry.setProperty (valueProperty, raw->load(), nullptr);
         }
     }
 
@@ -454,8 +468,10 @@ void KSTNProcessor::setStateInformation (const void* data, int size)
     juce::ValueTree restored (stateTag);
     const auto addEntry = [&restored] (juce::RangedAudioParameter& parameter, const juce::ValueTree& entry)
     {
-        const double value = entry.hasProperty (valueProperty) ? numberOf (entry.getProperty (valueProperty))
-                                                               : parameter.convertFrom0to1 (parameter.getDefaultValue());
+        const auto stored = entry.getProperty (valueProperty);
+        const juce::var value = isNumberText (stored) ? stored
+                              : entry.hasProperty (valueProperty) ? juce::var (numberOf (stored))
+                                                                  : juce::var (parameter.convertFrom0to1 (parameter.getDefaultValue()));
         restored.appendChild (juce::ValueTree (parameterTag, { { idProperty, parameter.paramID }, { valueProperty, value } }),
                               nullptr);
     };
