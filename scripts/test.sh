@@ -16,9 +16,13 @@ stage() {
 tests() {
     [ -f "$build/CMakeCache.txt" ] || cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
     cmake --build "$build" -j "$(nproc)"
-    ctest --test-dir "$build" --output-on-failure --no-tests=error -j "$(nproc)"
+    ctest --test-dir "$build" --output-on-failure --no-tests=error -j "$(nproc)" -LE gui
+    # The tests that open windows and send real pointer and key events share one X server's focus and
+    # timing, so they run one at a time.
+    ctest --test-dir "$build" --output-on-failure --no-tests=error -L gui
 }
 
+stage "source format" bash "$here/scripts/check-format.sh"
 stage "build and tests" tests
 if [ "${KESTRION_SANITIZERS:-on}" != "off" ]; then
     stage "AddressSanitizer + UBSan" bash "$here/scripts/sanitizers.sh" asan
