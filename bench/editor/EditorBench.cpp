@@ -47,20 +47,22 @@ void runMessageLoop (int milliseconds)
 struct LevelFeeder
 {
     LevelFeeder (KSTNProcessor& p, bool moving)
-        : thread ([this, &p, moving] {
-              juce::AudioBuffer<float> buffer (2, 256);
-              juce::MidiBuffer midi;
-              double phase = 0.0;
-              for (int block = 0; running; ++block)
-              {
-                  const float level = moving ? 0.05f + 0.2f * (1.0f + std::sin ((float) block * 0.05f)) : 0.0f;
-                  for (int i = 0; i < buffer.getNumSamples(); ++i, phase += 0.05)
-                      for (int c = 0; c < 2; ++c)
-                          buffer.setSample (c, i, level * (float) std::sin (phase));
-                  p.processBlock (buffer, midi);
-                  std::this_thread::sleep_for (std::chrono::microseconds (5333));
-              }
-          })
+        : thread (
+            [this, &p, moving]
+            {
+                juce::AudioBuffer<float> buffer (2, 256);
+                juce::MidiBuffer midi;
+                double phase = 0.0;
+                for (int block = 0; running; ++block)
+                {
+                    const float level = moving ? 0.05f + 0.2f * (1.0f + std::sin ((float) block * 0.05f)) : 0.0f;
+                    for (int i = 0; i < buffer.getNumSamples(); ++i, phase += 0.05)
+                        for (int c = 0; c < 2; ++c)
+                            buffer.setSample (c, i, level * (float) std::sin (phase));
+                    p.processBlock (buffer, midi);
+                    std::this_thread::sleep_for (std::chrono::microseconds (5333));
+                }
+            })
     {
     }
     ~LevelFeeder()
@@ -93,7 +95,8 @@ int main()
     auto* display = testkit::prepareBareXServer();
     if (display == nullptr)
     {
-        std::fprintf (stderr, "kestrion-editor-bench needs an X display (try xvfb-run -a -s \"-screen 0 2560x1600x24\").\n");
+        std::fprintf (stderr,
+                      "kestrion-editor-bench needs an X display (try xvfb-run -a -s \"-screen 0 2560x1600x24\").\n");
         return 1;
     }
 
@@ -125,7 +128,8 @@ int main()
             const auto image = editor.createComponentSnapshot (editor.getLocalBounds());
             paints.push_back (juce::Time::getMillisecondCounterHiRes() - t0);
         }
-        std::printf ("  scale %.0f (%d x %d)\n    full repaint: %.2f ms\n", scale, editor.getWidth(), editor.getHeight(), median (paints));
+        std::printf ("  scale %.0f (%d x %d)\n    full repaint: %.2f ms\n", scale, editor.getWidth(),
+                     editor.getHeight(), median (paints));
 
         editor.addToDesktop (0);
         editor.setVisible (true);

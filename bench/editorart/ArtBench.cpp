@@ -74,9 +74,24 @@ Pass sweep (Art& a, juce::Graphics& g)
         const auto started = Clock::now();
         const auto frame = (int) std::nearbyint (12.0f * level), step = (int) std::nearbyint (8.0f * level);
         const auto ring = (int) std::nearbyint (12.0f * level * (0.65f + 0.35f * std::sin ((float) tick * 1.7f)));
-        if (frame != a.glow.getFrame()) { a.glow.setFrame (frame); redraw (g, a.glow); ++pass.repaints; }
-        if (ring != a.ring.getFrame()) { a.ring.setFrame (ring); redraw (g, a.ring); ++pass.repaints; }
-        if (step != a.logo.getStep()) { a.logo.setStep (step); redraw (g, a.logo); ++pass.repaints; }
+        if (frame != a.glow.getFrame())
+        {
+            a.glow.setFrame (frame);
+            redraw (g, a.glow);
+            ++pass.repaints;
+        }
+        if (ring != a.ring.getFrame())
+        {
+            a.ring.setFrame (ring);
+            redraw (g, a.ring);
+            ++pass.repaints;
+        }
+        if (step != a.logo.getStep())
+        {
+            a.logo.setStep (step);
+            redraw (g, a.logo);
+            ++pass.repaints;
+        }
         const auto took = millisecondsSince (started);
         pass.milliseconds += took;
         pass.worstTick = std::max (pass.worstTick, took);
@@ -139,7 +154,8 @@ int main (int argc, char** argv)
             const auto sprite = SceneArt::sprite ("glow", "2x");
             build = std::min (build, millisecondsSince (built));
         }
-        std::printf ("decoding scene@2x.jpg: %.1f ms; decoding and building the glow@2x sprite: %.1f ms\n", decode, build);
+        std::printf ("decoding scene@2x.jpg: %.1f ms; decoding and building the glow@2x sprite: %.1f ms\n", decode,
+                     build);
     }
     juce::ImageCache::releaseUnusedImages(); // so the construction below decodes everything again
     const auto constructed = Clock::now();
@@ -168,10 +184,11 @@ int main (int argc, char** argv)
         }
         const double perTick = warm.milliseconds / (60.0 * warmSweeps);
         const double perRepaint = warm.milliseconds / std::max (1, warm.repaints);
-        std::printf ("scale %.0f: cold sweep %.1f ms (frames built on first use, worst tick %.1f ms); warm: %.3f ms a tick, "
-                     "%.3f ms a view repaint, 95th percentile tick %.3f ms, worst %.2f ms; at %.0f Hz %.2f %% of one core\n",
-                     (double) scale, cold.milliseconds, cold.worstTick, perTick, perRepaint, warm.percentile95(), warm.worstTick, rate,
-                     perTick * rate / 10.0);
+        std::printf (
+            "scale %.0f: cold sweep %.1f ms (frames built on first use, worst tick %.1f ms); warm: %.3f ms a tick, "
+            "%.3f ms a view repaint, 95th percentile tick %.3f ms, worst %.2f ms; at %.0f Hz %.2f %% of one core\n",
+            (double) scale, cold.milliseconds, cold.worstTick, perTick, perRepaint, warm.percentile95(), warm.worstTick,
+            rate, perTick * rate / 10.0);
     }
     return 0;
 }

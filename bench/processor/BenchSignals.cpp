@@ -68,7 +68,9 @@ double threadCpuSeconds()
     return (double) now.tv_sec + 1.0e-9 * (double) now.tv_nsec;
 }
 
-BlockTimer::BlockTimer() : processStart (processCpuSeconds()), threadStart (threadCpuSeconds())
+BlockTimer::BlockTimer()
+    : processStart (processCpuSeconds()),
+      threadStart (threadCpuSeconds())
 {
 }
 

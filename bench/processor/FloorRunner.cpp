@@ -11,10 +11,10 @@ FloorRunner::FloorRunner (double rate, int channels, int blockSize, double semit
     : block (blockSize),
       out ((std::size_t) channels, std::vector<float> (16384))
 {
-    const int options = LiveShifter::stretcherOptionsFor (LiveShifter::OptionFormantPreserved
-                                                          | LiveShifter::OptionChannelsTogether
-                                                          | LiveShifter::OptionWindowMedium);
-    stretcher = std::make_unique<RubberBand::RubberBandStretcher> ((std::size_t) rate, (std::size_t) channels, options, 1.0, 1.0);
+    const int options = LiveShifter::stretcherOptionsFor (
+        LiveShifter::OptionFormantPreserved | LiveShifter::OptionChannelsTogether | LiveShifter::OptionWindowMedium);
+    stretcher = std::make_unique<RubberBand::RubberBandStretcher> ((std::size_t) rate, (std::size_t) channels, options,
+                                                                   1.0, 1.0);
     stretcher->setMaxProcessSize ((std::size_t) blockSize);
     stretcher->setPitchScale (quantisedRatio (semitones));
     stretcher->setFormantScale (formantScaleFor (semitones, kstn::CreatureType::small, false));

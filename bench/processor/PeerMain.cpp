@@ -55,7 +55,8 @@ public:
 
     /** Processes the host blocks that start in [from, to); timed unless `timed` is false. The
         output of channel 0 goes to `output` when given. */
-    void run (const Channels& signal, std::size_t from, std::size_t to, bool timed = true, std::vector<float>* output = nullptr)
+    void run (const Channels& signal, std::size_t from, std::size_t to, bool timed = true,
+              std::vector<float>* output = nullptr)
     {
         for (auto position = from; position + (std::size_t) block <= to; position += (std::size_t) block)
         {
@@ -145,7 +146,8 @@ juce::var cpuFigures (PeerLoader& loader, const juce::StringArray& args)
             tally.perSecond.push_back (peer->cost.seconds / timedSeconds);
             tally.worst.push_back (peer->cost.worst);
             tally.floorOverPeer.push_back (floor.cost.seconds / std::max (peer->cost.seconds, 1e-12));
-            tally.threadBlocks.insert (tally.threadBlocks.end(), peer->cost.threadBlocks.begin(), peer->cost.threadBlocks.end());
+            tally.threadBlocks.insert (tally.threadBlocks.end(), peer->cost.threadBlocks.begin(),
+                                       peer->cost.threadBlocks.end());
         }
     }
 

@@ -27,7 +27,8 @@ namespace
         return {};
     }
 
-    std::unique_ptr<juce::AudioPluginInstance> prepared (std::unique_ptr<juce::AudioPluginInstance> instance, double rate, int block)
+    std::unique_ptr<juce::AudioPluginInstance> prepared (std::unique_ptr<juce::AudioPluginInstance> instance,
+                                                         double rate, int block)
     {
         if (instance != nullptr)
             instance->prepareToPlay (rate, block);
@@ -35,7 +36,8 @@ namespace
     }
 }
 
-std::unique_ptr<juce::AudioPluginInstance> PeerLoader::load (const juce::String& uri, double rate, int block, juce::String& error)
+std::unique_ptr<juce::AudioPluginInstance> PeerLoader::load (const juce::String& uri, double rate, int block,
+                                                             juce::String& error)
 {
     if (lv2 == nullptr)
     {
@@ -52,7 +54,8 @@ std::unique_ptr<juce::AudioPluginInstance> PeerLoader::load (const juce::String&
     // Debian's rubberband-lv2 3.1.2 describes its R3 plug-ins under URIs that its binary does not
     // publish, so no host can open them as installed; the same binary opens through a corrected
     // description.
-    if (const auto published = publishedR3Uri (uri); instance == nullptr && published.isNotEmpty() && addRepairedR3Bundle())
+    if (const auto published = publishedR3Uri (uri);
+        instance == nullptr && published.isNotEmpty() && addRepairedR3Bundle())
     {
         instance = open (published, rate, block, error);
         opened = published;
@@ -63,7 +66,8 @@ std::unique_ptr<juce::AudioPluginInstance> PeerLoader::load (const juce::String&
     return prepared (std::move (instance), rate, block);
 }
 
-std::unique_ptr<juce::AudioPluginInstance> PeerLoader::open (const juce::String& uri, double rate, int block, juce::String& error)
+std::unique_ptr<juce::AudioPluginInstance> PeerLoader::open (const juce::String& uri, double rate, int block,
+                                                             juce::String& error)
 {
     juce::OwnedArray<juce::PluginDescription> found;
     lv2->findAllTypesForFile (found, uri);
@@ -98,9 +102,12 @@ bool PeerLoader::addRepairedR3Bundle()
                               .replace ("rubberband:r3stereo", r3 ("stereo"))
                               .replace ("rubberband:", ":"); // the port groups become private to this bundle
 
-    juce::String manifest ("@prefix lv2: <http://lv2plug.in/ns/lv2core#> .\n@prefix rdfs: <http://www.w3.org/2000/01/rdf-schema#> .\n");
+    juce::String manifest (
+        "@prefix lv2: <http://lv2plug.in/ns/lv2core#> .\n@prefix rdfs: <http://www.w3.org/2000/01/rdf-schema#> .\n");
     for (const char* name : { "mono", "stereo" })
-        manifest << "\n" << r3 (name) << " a lv2:Plugin ; lv2:binary <lv2-rubberband.so> ; rdfs:seeAlso <lv2-rubberband.ttl> .\n";
+        manifest << "\n"
+                 << r3 (name)
+                 << " a lv2:Plugin ; lv2:binary <lv2-rubberband.so> ; rdfs:seeAlso <lv2-rubberband.ttl> .\n";
 
     const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("kestrion-bench-peer");
     const auto bundle = folder.getChildFile ("rubberband-r3.lv2");
@@ -122,7 +129,8 @@ void setPeerShift (juce::AudioPluginInstance& peer, double semitones)
     const double whole = std::trunc (semitones);
     const double cents = std::round ((semitones - whole) * 100.0);
     const std::pair<const char*, double> values[] = {
-        { "Semitones", whole }, { "Cents", cents }, { "Octaves", 0.0 }, { "Formant Preserving", 1.0 }, { "Wet-Dry Mix", 0.0 },
+        { "Semitones", whole },        { "Cents", cents },     { "Octaves", 0.0 },
+        { "Formant Preserving", 1.0 }, { "Wet-Dry Mix", 0.0 },
     };
 
     for (auto* parameter : peer.getParameters())

@@ -19,7 +19,8 @@ struct PeerVariant
 };
 
 inline constexpr PeerVariant peerVariants[] = {
-    { "r3", "http://breakfastquay.com/rdf/lv2-rubberband#r3stereo", "http://breakfastquay.com/rdf/lv2-rubberband#r3mono" },
+    { "r3", "http://breakfastquay.com/rdf/lv2-rubberband#r3stereo",
+      "http://breakfastquay.com/rdf/lv2-rubberband#r3mono" },
     { "r2", "http://breakfastquay.com/rdf/lv2-rubberband#stereo", "http://breakfastquay.com/rdf/lv2-rubberband#mono" },
 };
 
@@ -30,10 +31,12 @@ public:
     PeerLoader();
 
     /** Nullptr and a reason when the plug-in is not installed or does not open. */
-    std::unique_ptr<juce::AudioPluginInstance> load (const juce::String& uri, double rate, int block, juce::String& error);
+    std::unique_ptr<juce::AudioPluginInstance> load (const juce::String& uri, double rate, int block,
+                                                     juce::String& error);
 
 private:
-    std::unique_ptr<juce::AudioPluginInstance> open (const juce::String& uri, double rate, int block, juce::String& error);
+    std::unique_ptr<juce::AudioPluginInstance> open (const juce::String& uri, double rate, int block,
+                                                     juce::String& error);
     bool addRepairedR3Bundle();
 
     juce::AudioPluginFormatManager formats;

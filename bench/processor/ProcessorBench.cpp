@@ -22,7 +22,7 @@ namespace
 using namespace kstn::bench;
 
 constexpr double prerollSeconds = 0.25; // run untimed first: the first blocks fill buffers and caches
-constexpr double pieceSeconds = 0.25;   // ours and the floor take turns on pieces this long
+constexpr double pieceSeconds = 0.25; // ours and the floor take turns on pieces this long
 constexpr int blockSizes[] = { 32, 64, 128, 512, 1024 };
 
 struct Plan
@@ -45,7 +45,8 @@ const std::vector<NamedScenario>& scenarios()
 {
     static const std::vector<NamedScenario> list {
         { "default", {} },
-        { "all stages on", [] (KSTNProcessor& p)
+        { "all stages on",
+          [] (KSTNProcessor& p)
           {
               setReal (p, "warble", 1.0f);
               setReal (p, "metal", 1.0f);
@@ -53,7 +54,8 @@ const std::vector<NamedScenario>& scenarios()
               setReal (p, "space", 1.0f);
           } },
         { "bypass", [] (KSTNProcessor& p) { setReal (p, "bypass", 1.0f); } },
-        { "space 0 metal 0", [] (KSTNProcessor& p)
+        { "space 0 metal 0",
+          [] (KSTNProcessor& p)
           {
               setReal (p, "space", 0.0f);
               setReal (p, "metal", 0.0f);
@@ -62,7 +64,10 @@ const std::vector<NamedScenario>& scenarios()
     return list;
 }
 
-juce::DynamicObject::Ptr object() { return new juce::DynamicObject(); }
+juce::DynamicObject::Ptr object()
+{
+    return new juce::DynamicObject();
+}
 
 juce::var failure (const juce::String& reason)
 {
@@ -86,7 +91,8 @@ void progress (const juce::String& text)
 // kestrion-bench-peer runs in its own process; what it prints is one JSON object.
 juce::var runPeer (const juce::StringArray& arguments)
 {
-    const auto program = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getSiblingFile ("kestrion-bench-peer");
+    const auto program =
+        juce::File::getSpecialLocation (juce::File::currentExecutableFile).getSiblingFile ("kestrion-bench-peer");
     if (! program.existsAsFile())
         return failure ("kestrion-bench-peer was not built (it needs the tests' host library)");
 
@@ -184,10 +190,10 @@ std::vector<CpuRow> measureCpu (double rate, int channels, int block, const Plan
 
     std::vector<CpuRow> rows;
     for (std::size_t i = 0; i < list.size(); ++i)
-        rows.push_back ({ list[i].name, rate, channels, block, median (tallies[i].perSecond), median (tallies[i].worst) * 1e6,
-                          tallies[i].max * 1e6, median (floorTally.perSecond), median (floorTally.worst) * 1e6,
-                          median (tallies[i].ratio), blockTimes (tallies[i].threadBlocks), blockTimes (floorTally.threadBlocks),
-                          peer });
+        rows.push_back ({ list[i].name, rate, channels, block, median (tallies[i].perSecond),
+                          median (tallies[i].worst) * 1e6, tallies[i].max * 1e6, median (floorTally.perSecond),
+                          median (floorTally.worst) * 1e6, median (tallies[i].ratio),
+                          blockTimes (tallies[i].threadBlocks), blockTimes (floorTally.threadBlocks), peer });
     return rows;
 }
 
@@ -268,13 +274,14 @@ float sizeFor (double semitones)
 LatencyRow measureOurLatency (double rate, double semitones)
 {
     constexpr int block = 512;
-    auto processor = makeProcessor (rate, 2, block, [semitones] (KSTNProcessor& p)
-    {
-        setReal (p, "size", sizeFor (semitones));
-        setReal (p, "metal", 0.0f);
-        setReal (p, "space", 0.0f);
-        setReal (p, "mix", 1.0f);
-    });
+    auto processor = makeProcessor (rate, 2, block,
+                                    [semitones] (KSTNProcessor& p)
+                                    {
+                                        setReal (p, "size", sizeFor (semitones));
+                                        setReal (p, "metal", 0.0f);
+                                        setReal (p, "space", 0.0f);
+                                        setReal (p, "mix", 1.0f);
+                                    });
 
     const auto bursts = noiseBursts (rate, 4.0);
     std::vector<float> output (bursts.size(), 0.0f);
@@ -288,7 +295,8 @@ LatencyRow measureOurLatency (double rate, double semitones)
         std::copy_n (buffer.getReadPointer (0), block, output.begin() + (std::ptrdiff_t) position);
     }
 
-    return { "ours", rate, semitones, processor->getLatencySamples(), envelopeDelay (bursts, output, (int) (0.35 * rate), 0) };
+    return { "ours", rate, semitones, processor->getLatencySamples(),
+             envelopeDelay (bursts, output, (int) (0.35 * rate), 0) };
 }
 
 //==============================================================================
@@ -334,7 +342,8 @@ InstanceFit measureInstances (double seconds)
     const double timedSeconds = (double) sums.size() * block / rate;
     const double perInstance = total / count / timedSeconds;
     const double peak = sums[(std::size_t) (0.99 * (double) (sums.size() - 1))] / count;
-    return { count, perInstance, peak * 1e6, (int) std::floor (1.0 / perInstance), (int) std::floor (block / rate / peak) };
+    return { count, perInstance, peak * 1e6, (int) std::floor (1.0 / perInstance),
+             (int) std::floor (block / rate / peak) };
 }
 
 //==============================================================================
@@ -346,11 +355,12 @@ juce::String cell (double value, const char* format)
 void printTable (const std::vector<CpuRow>& rows, const std::vector<LatencyRow>& latencies,
                  const std::vector<PrepareRow>& prepares, long bytes, const InstanceFit& fit, const Plan& plan)
 {
-    std::printf ("CPU seconds per second of audio (process CPU time, median of %d runs of %.0f s) and the slowest\n"
-                 "processBlock call (median of the runs' slowest); floor = bare stretcher, R3/R2 = Rubber Band\n"
-                 "pitch-shifter plug-ins, all at +%.1f semitones on the same input; x = ours divided by theirs (for the\n"
-                 "plug-ins: ours/floor here times floor/plug-in measured side by side in kestrion-bench-peer).\n",
-                 plan.runs, plan.seconds, defaultSemitones);
+    std::printf (
+        "CPU seconds per second of audio (process CPU time, median of %d runs of %.0f s) and the slowest\n"
+        "processBlock call (median of the runs' slowest); floor = bare stretcher, R3/R2 = Rubber Band\n"
+        "pitch-shifter plug-ins, all at +%.1f semitones on the same input; x = ours divided by theirs (for the\n"
+        "plug-ins: ours/floor here times floor/plug-in measured side by side in kestrion-bench-peer).\n",
+        plan.runs, plan.seconds, defaultSemitones);
     std::printf ("Machine: %d cores, load average %.1f before and %.1f after.\n\n", juce::SystemStats::getNumCpus(),
                  plan.loadBefore, plan.loadAfter);
     std::printf ("%-16s %6s %2s %5s | %8s %9s | %8s %7s | %8s %7s %9s | %8s %7s\n", "settings", "rate", "ch", "block",
@@ -359,10 +369,11 @@ void printTable (const std::vector<CpuRow>& rows, const std::vector<LatencyRow>&
     for (const auto& row : rows)
     {
         const double r3 = peerFigure (row.peer, "r3", "cpuPerSecond"), r2 = peerFigure (row.peer, "r2", "cpuPerSecond");
-        const double overR3 = oursOverPeer (row.floorRatio, row.peer, "r3"), overR2 = oursOverPeer (row.floorRatio, row.peer, "r2");
-        std::printf ("%-16s %6.0f %2d %5d | %8.4f %9.0f | %8.4f %7.2f | %8s %7s %9s | %8s %7s\n", row.scenario.toRawUTF8(),
-                     row.rate, row.channels, row.block, row.ours, row.oursWorst, row.floor, row.floorRatio,
-                     cell (r3, "%.4f").toRawUTF8(), cell (overR3, "%.2f").toRawUTF8(),
+        const double overR3 = oursOverPeer (row.floorRatio, row.peer, "r3"),
+                     overR2 = oursOverPeer (row.floorRatio, row.peer, "r2");
+        std::printf ("%-16s %6.0f %2d %5d | %8.4f %9.0f | %8.4f %7.2f | %8s %7s %9s | %8s %7s\n",
+                     row.scenario.toRawUTF8(), row.rate, row.channels, row.block, row.ours, row.oursWorst, row.floor,
+                     row.floorRatio, cell (r3, "%.4f").toRawUTF8(), cell (overR3, "%.2f").toRawUTF8(),
                      cell (peerFigure (row.peer, "r3", "worstBlockUs"), "%.0f").toRawUTF8(),
                      cell (r2, "%.4f").toRawUTF8(), cell (overR2, "%.2f").toRawUTF8());
     }
@@ -400,20 +411,23 @@ void printTable (const std::vector<CpuRow>& rows, const std::vector<LatencyRow>&
     std::printf ("%-7s %6s %7s | %9s %9s %6s | %8s %8s\n", "plugin", "rate", "shift", "reported", "measured", "diff",
                  "rep. ms", "meas. ms");
     for (const auto& row : latencies)
-        std::printf ("%-7s %6.0f %+7.1f | %9d %9d %+6d | %8.1f %8.1f\n", row.plugin.toRawUTF8(), row.rate, row.semitones,
-                     row.reported, row.measured, row.reported - row.measured, 1000.0 * row.reported / row.rate,
-                     1000.0 * row.measured / row.rate);
+        std::printf ("%-7s %6.0f %+7.1f | %9d %9d %+6d | %8.1f %8.1f\n", row.plugin.toRawUTF8(), row.rate,
+                     row.semitones, row.reported, row.measured, row.reported - row.measured,
+                     1000.0 * row.reported / row.rate, 1000.0 * row.measured / row.rate);
 
     std::printf ("\nprepareToPlay, wall time (CPU time):\n");
     for (const auto& row : prepares)
-        std::printf ("  %6.0f Hz: first at the rate %7.1f ms (%.1f), cached rate: new instance (median of 5) %6.1f ms (%.1f), "
-                     "same instance after playing %6.1f ms (%.1f)\n", row.rate, row.first * 1e3, row.firstCpu * 1e3, row.cachedNew * 1e3,
-                     row.cachedNewCpu * 1e3, row.cachedSame * 1e3, row.cachedSameCpu * 1e3);
+        std::printf (
+            "  %6.0f Hz: first at the rate %7.1f ms (%.1f), cached rate: new instance (median of 5) %6.1f ms (%.1f), "
+            "same instance after playing %6.1f ms (%.1f)\n",
+            row.rate, row.first * 1e3, row.firstCpu * 1e3, row.cachedNew * 1e3, row.cachedNewCpu * 1e3,
+            row.cachedSame * 1e3, row.cachedSameCpu * 1e3);
 
     std::printf ("\nMemory one instance holds after prepare (48 kHz, block 512): %.1f KiB\n", bytes / 1024.0);
     std::printf ("Instances in one core at 48 kHz, 128-sample blocks (%d run together): %d by average CPU "
                  "(%.4f s/s each); %d by the peak block (%.0f us each in the 99th-percentile block of %.0f us)\n",
-                 fit.instances, fit.byAverage, fit.perInstance, fit.byPeak, fit.peakPerInstanceUs, 128.0 / 48000.0 * 1e6);
+                 fit.instances, fit.byAverage, fit.perInstance, fit.byPeak, fit.peakPerInstanceUs,
+                 128.0 / 48000.0 * 1e6);
 }
 
 juce::var toJson (const std::vector<CpuRow>& rows, const std::vector<LatencyRow>& latencies,
@@ -454,7 +468,8 @@ juce::var toJson (const std::vector<CpuRow>& rows, const std::vector<LatencyRow>
         for (const char* variant : { "r3", "r2" })
         {
             auto figures = row.peer[variant];
-            if (auto* figureObject = figures.getDynamicObject(); figureObject != nullptr && figures.hasProperty ("cpuPerSecond"))
+            if (auto* figureObject = figures.getDynamicObject();
+                figureObject != nullptr && figures.hasProperty ("cpuPerSecond"))
             {
                 auto copy = figureObject->clone();
                 copy->setProperty ("oursOverPeer", oursOverPeer (row.floorRatio, row.peer, variant));
@@ -462,7 +477,8 @@ juce::var toJson (const std::vector<CpuRow>& rows, const std::vector<LatencyRow>
             }
             peer->setProperty (variant, figures);
         }
-        peer->setProperty ("floorCpuPerSecond", row.peer["floorCpuPerSecond"]); // the floor beside the peer, in its process
+        peer->setProperty ("floorCpuPerSecond",
+                           row.peer["floorCpuPerSecond"]); // the floor beside the peer, in its process
         item->setProperty ("peer", peer.get());
         cpu.add (item.get());
     }
@@ -533,8 +549,8 @@ int main (int argc, char** argv)
 
     const int jsonIndex = args.indexOf ("--json");
     const auto jsonFile = jsonIndex >= 0 && jsonIndex + 1 < args.size()
-                              ? juce::File::getCurrentWorkingDirectory().getChildFile (args[jsonIndex + 1])
-                              : juce::File::getSpecialLocation (juce::File::currentExecutableFile).getSiblingFile ("kestrion-bench.json");
+        ? juce::File::getCurrentWorkingDirectory().getChildFile (args[jsonIndex + 1])
+        : juce::File::getSpecialLocation (juce::File::currentExecutableFile).getSiblingFile ("kestrion-bench.json");
 
     std::vector<PrepareRow> prepares;
     for (const double rate : plan.rates)
@@ -551,25 +567,28 @@ int main (int argc, char** argv)
             const auto signal = voiceLike (rate, prerollSeconds + plan.seconds, channels);
             for (const int block : blockSizes)
             {
-                progress ("cpu at " + juce::String (rate) + " Hz, " + juce::String (channels) + " ch, block " + juce::String (block));
-                const auto peer = runPeer ({ "cpu", "--rate", juce::String (rate), "--channels", juce::String (channels),
-                                             "--block", juce::String (block), "--seconds", juce::String (plan.seconds),
-                                             "--runs", juce::String (plan.runs), "--semitones", juce::String (defaultSemitones) });
+                progress ("cpu at " + juce::String (rate) + " Hz, " + juce::String (channels) + " ch, block "
+                          + juce::String (block));
+                const auto peer =
+                    runPeer ({ "cpu", "--rate", juce::String (rate), "--channels", juce::String (channels), "--block",
+                               juce::String (block), "--seconds", juce::String (plan.seconds), "--runs",
+                               juce::String (plan.runs), "--semitones", juce::String (defaultSemitones) });
                 for (auto& row : measureCpu (rate, channels, block, plan, signal, peer))
                     rows.push_back (std::move (row));
             }
         }
-    std::stable_sort (rows.begin(), rows.end(), [] (const CpuRow& a, const CpuRow& b)
-    {
-        const auto order = [] (const juce::String& name)
-        {
-            int index = 0;
-            while (scenarios()[(std::size_t) index].name != name)
-                ++index;
-            return index;
-        };
-        return order (a.scenario) < order (b.scenario);
-    });
+    std::stable_sort (rows.begin(), rows.end(),
+                      [] (const CpuRow& a, const CpuRow& b)
+                      {
+                          const auto order = [] (const juce::String& name)
+                          {
+                              int index = 0;
+                              while (scenarios()[(std::size_t) index].name != name)
+                                  ++index;
+                              return index;
+                          };
+                          return order (a.scenario) < order (b.scenario);
+                      });
 
     std::vector<LatencyRow> latencies;
     for (const double rate : plan.rates)

@@ -27,8 +27,7 @@ constexpr double seconds = 6.0;
 constexpr int repeats = 5;
 
 constexpr kstn::LiveShifter::Options engineOptions = kstn::LiveShifter::OptionFormantPreserved
-                                                   | kstn::LiveShifter::OptionChannelsTogether
-                                                   | kstn::LiveShifter::OptionWindowMedium;
+    | kstn::LiveShifter::OptionChannelsTogether | kstn::LiveShifter::OptionWindowMedium;
 
 double threadSeconds()
 {
@@ -76,7 +75,8 @@ class BareStretcher
 public:
     BareStretcher()
         : stretcher ((std::size_t) rate, 2, kstn::LiveShifter::stretcherOptionsFor (engineOptions), 1.0, 1.0),
-          left (8192), right (8192)
+          left (8192),
+          right (8192)
     {
         stretcher.setMaxProcessSize (hostBlock);
     }
@@ -107,7 +107,10 @@ private:
 class VoiceRunner
 {
 public:
-    explicit VoiceRunner (int subBlockToUse) : subBlock (subBlockToUse), left (hostBlock), right (hostBlock)
+    explicit VoiceRunner (int subBlockToUse)
+        : subBlock (subBlockToUse),
+          left (hostBlock),
+          right (hostBlock)
     {
         voice.prepare (rate, 2, false);
     }
@@ -142,7 +145,8 @@ void cpuFigures()
     constexpr double piece = 0.25;
 
     std::printf ("CPU seconds per second of audio, 48 kHz stereo, host blocks of %d, %d passes of %.0f s,\n"
-                 "taking turns every %.2f s; median of the passes:\n", hostBlock, repeats, seconds, piece);
+                 "taking turns every %.2f s; median of the passes:\n",
+                 hostBlock, repeats, seconds, piece);
     std::printf ("  %-22s %10s %12s %12s %12s %12s\n", "shift", "bare", "voice/512", "voice/128", "512 vs bare",
                  "128 vs bare");
 
@@ -154,7 +158,8 @@ void cpuFigures()
         { "none (8191/8192)", [] (double) { return 0.0; } },
         { "+2.1 semitones", [] (double) { return 2.1; } },
         { "+7 semitones", [] (double) { return 7.0; } },
-        { "sweep -5..+7 per 2 s", [] (double t)
+        { "sweep -5..+7 per 2 s",
+          [] (double t)
           {
               const double phase = std::fmod (t, 2.0);
               return phase < 1.0 ? -5.0 + 12.0 * phase : 7.0 - 12.0 * (phase - 1.0);
@@ -250,7 +255,8 @@ void prepareAndLatencyFigures()
 int main()
 {
     std::printf ("Stretcher options 0x%08x (R3, real-time, short window, high-consistency pitch, formants preserved,"
-                 " channels together)\n\n", kstn::LiveShifter::stretcherOptionsFor (engineOptions));
+                 " channels together)\n\n",
+                 kstn::LiveShifter::stretcherOptionsFor (engineOptions));
     prepareAndLatencyFigures();
     std::printf ("\n");
     cpuFigures();

@@ -24,21 +24,24 @@ namespace
 
     Attributes percent()
     {
-        return Attributes().withLabel ("%")
+        return Attributes()
+            .withLabel ("%")
             .withStringFromValueFunction ([] (float v, int) { return percentText (v); })
             .withValueFromStringFunction ([] (const juce::String& t) { return valueFromPercentText (t); });
     }
 
     Attributes signedPercent()
     {
-        return Attributes().withLabel ("%")
+        return Attributes()
+            .withLabel ("%")
             .withStringFromValueFunction ([] (float v, int) { return signedPercentText (v); })
             .withValueFromStringFunction ([] (const juce::String& t) { return valueFromPercentText (t); });
     }
 
     Attributes decibels()
     {
-        return Attributes().withLabel ("dB")
+        return Attributes()
+            .withLabel ("dB")
             .withStringFromValueFunction ([] (float v, int) { return decibelText (v); })
             .withValueFromStringFunction ([] (const juce::String& t) { return valueFromDecibelText (t); });
     }
@@ -48,10 +51,11 @@ namespace
         return { low, high, 0.0f, 1.0f, false };
     }
 
-    std::unique_ptr<juce::AudioParameterFloat> floatParameter (const char* id, const char* name,
-                                                               float low, float high, float def, Attributes a)
+    std::unique_ptr<juce::AudioParameterFloat> floatParameter (const char* id, const char* name, float low, float high,
+                                                               float def, Attributes a)
     {
-        return std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { id, 1 }, name, linear (low, high), def, a);
+        return std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { id, 1 }, name, linear (low, high), def,
+                                                            a);
     }
 
     std::unique_ptr<juce::AudioParameterBool> boolParameter (const char* id, const char* name, bool def)
@@ -118,12 +122,10 @@ juce::AudioProcessorValueTreeState::ParameterLayout createLayout()
                 floatParameter (ids::babble, "Babble", 0.0f, 1.0f, 0.0f, percent()),
                 floatParameter (ids::space, "Space", 0.0f, 1.0f, 0.35f, percent()),
                 std::make_unique<juce::AudioParameterChoice> (juce::ParameterID { ids::type, 1 }, "Type", typeNames, 0),
-                boolParameter (ids::sync, "Sync", true),
-                floatParameter (ids::mix, "Mix", 0.0f, 1.0f, 1.0f, percent()),
+                boolParameter (ids::sync, "Sync", true), floatParameter (ids::mix, "Mix", 0.0f, 1.0f, 1.0f, percent()),
                 floatParameter (ids::input, "Input", -24.0f, 24.0f, 0.0f, decibels()),
                 floatParameter (ids::output, "Output", -24.0f, 24.0f, 0.0f, decibels()),
-                boolParameter (ids::bypass, "Bypass", false),
-                boolParameter (ids::tape, "Tape", false));
+                boolParameter (ids::bypass, "Bypass", false), boolParameter (ids::tape, "Tape", false));
     return layout;
 }
 
@@ -136,11 +138,16 @@ juce::String sizeText (float size)
 juce::String sizeName (float size)
 {
     const double st = kstn::semitonesOf (size);
-    if (st >= 5.95) return "TINY";
-    if (st >= 2.95) return "SMALL";
-    if (std::abs (st) < 0.05) return "HUMAN SIZE";
-    if (st > 0.0) return "SLIGHT";
-    if (st > -2.95) return "LARGE";
+    if (st >= 5.95)
+        return "TINY";
+    if (st >= 2.95)
+        return "SMALL";
+    if (std::abs (st) < 0.05)
+        return "HUMAN SIZE";
+    if (st > 0.0)
+        return "SLIGHT";
+    if (st > -2.95)
+        return "LARGE";
     return "HUGE";
 }
 

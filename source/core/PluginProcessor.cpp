@@ -13,115 +13,125 @@
 
 namespace
 {
-    enum RawIndex
-    {
-        sizeIndex, metalIndex, warbleIndex, babbleIndex, spaceIndex, typeIndex,
-        syncIndex, mixIndex, inputIndex, outputIndex, bypassIndex, tapeIndex
-    };
+enum RawIndex
+{
+    sizeIndex,
+    metalIndex,
+    warbleIndex,
+    babbleIndex,
+    spaceIndex,
+    typeIndex,
+    syncIndex,
+    mixIndex,
+    inputIndex,
+    outputIndex,
+    bypassIndex,
+    tapeIndex
+};
 
-    const juce::Identifier stateTag { "Kestrion" };
-    const juce::Identifier parameterTag { "PARAM" };
-    const juce::Identifier programProperty { "program" };
-    const juce::Identifier valueProperty { "value" };
-    const juce::Identifier idProperty { "id" };
-    const juce::Identifier compareTag { "COMPARE" };
-    const juce::Identifier otherTag { "OTHER" };
-    const juce::Identifier slotValueTag { "P" };
-    const juce::Identifier mappingsTag { "MIDI_MAPPINGS" };
+const juce::Identifier stateTag { "Kestrion" };
+const juce::Identifier parameterTag { "PARAM" };
+const juce::Identifier programProperty { "program" };
+const juce::Identifier valueProperty { "value" };
+const juce::Identifier idProperty { "id" };
+const juce::Identifier compareTag { "COMPARE" };
+const juce::Identifier otherTag { "OTHER" };
+const juce::Identifier slotValueTag { "P" };
+const juce::Identifier mappingsTag { "MIDI_MAPPINGS" };
 
-    bool onMessageThread()
+bool onMessageThread()
+{
+    auto* messageManager = juce::MessageManager::getInstanceWithoutCreating();
+    return messageManager != nullptr && messageManager->isThisTheMessageThread();
+}
+
+juce::String idOf (const juce::AudioProcessorParameter* parameter)
+{
+    if (auto* withId = dynamic_cast<const juce::AudioProcessorParameterWithID*> (parameter))
+        return withId->paramID;
+    return {};
+}
+
+// Stored numbers are text; anything that does not read as a number, "nan" included, counts as 0.
+// Out-of-range magnitudes are held to the float range so the conversion stays defined.
+double numberOf (const juce::var& stored)
+{
+    const double value = stored;
+    if (std::isnan (value))
+        return 0.0;
+    const double largest = std::numeric_limits<float>::max();
+    return juce::jlimit (-largest, largest, value);
+}
+
+// A damaged document may repeat an attribute. Reading takes the first one, but writing the tree back
+// out keeps the last, so a restored session would save other values than the ones in use; keep only
+// the first of each, everywhere in the tree.
+void keepFirstOfEachProperty (juce::ValueTree tree)
+{
+    juce::NamedValueSet unique;
+    for (int i = 0; i < tree.getNumProperties(); ++i)
     {
-        auto* messageManager = juce::MessageManager::getInstanceWithoutCreating();
-        return messageManager != nullptr && messageManager->isThisTheMessageThread();
+        const auto name = tree.getPropertyName (i);
+        if (! unique.contains (name))
+            unique.set (name, tree.getProperty (name));
+    }
+    if (unique.size() < tree.getNumProperties())
+    {
+        tree.removeAllProperties (nullptr);
+        for (const auto& property : unique)
+            tree.setProperty (property.name, property.value, nullptr);
     }
 
-    juce::String idOf (const juce::AudioProcessorParameter* parameter)
-    {
-        if (auto* withId = dynamic_cast<const juce::AudioProcessorParameterWithID*> (parameter))
-            return withId->paramID;
-        return {};
-    }
+    for (auto child : tree)
+        keepFirstOfEachProperty (child);
+}
 
-    // Stored numbers are text; anything that does not read as a number, "nan" included, counts as 0.
-    // Out-of-range magnitudes are held to the float range so the conversion stays defined.
-    double numberOf (const juce::var& stored)
+// Removes every child of that type after the first `keep` of them.
+void removeChildrenNamed (juce::ValueTree& tree, const juce::Identifier& type, int keep)
+{
+    int seen = 0;
+    for (int i = 0; i < tree.getNumChildren();)
     {
-        const double value = stored;
-        if (std::isnan (value))
-            return 0.0;
-        const double largest = std::numeric_limits<float>::max();
-        return juce::jlimit (-largest, largest, value);
+        if (tree.getChild (i).hasType (type) && ++seen > keep)
+            tree.removeChild (i, nullptr);
+        else
+            ++i;
     }
+}
 
-    // A damaged document may repeat an attribute. Reading takes the first one, but writing the tree back
-    // out keeps the last, so a restored session would save other values than the ones in use; keep only
-    // the first of each, everywhere in the tree.
-    void keepFirstOfEachProperty (juce::ValueTree tree)
+// Whether stored text is one whole finite number and nothing else.
+bool isNumberText (const juce::var& stored)
+{
+    const auto text = stored.toString().toStdString();
+    char* end = nullptr;
+    const double value = std::strtod (text.c_str(), &end);
+    return ! text.empty() && end == text.c_str() + text.size() && std::isfinite (value);
+}
+
+// Gives each parameter's entry its value in its own units where the entry does not already hold it.
+// The framework writes a value only for a parameter that moved since the tree was set, so an entry
+// restored without a value, or with text that happened to read as the value in use, would otherwise be
+// saved as it came and not load back. Text that already reads as the value is kept as it is, so a
+// chunk saves again in the same bytes.
+void writeParameterValues (juce::AudioProcessorValueTreeState& tree, juce::ValueTree& state)
+{
+    for (auto* parameter : tree.processor.getParameters())
     {
-        juce::NamedValueSet unique;
-        for (int i = 0; i < tree.getNumProperties(); ++i)
+        const auto id = idOf (parameter);
+        auto* raw = id.isNotEmpty() ? tree.getRawParameterValue (id) : nullptr;
+        if (raw == nullptr)
+            continue;
+        auto entry = state.getChildWithProperty (idProperty, id);
+        if (! entry.isValid())
         {
-            const auto name = tree.getPropertyName (i);
-            if (! unique.contains (name))
-                unique.set (name, tree.getProperty (name));
+            entry = juce::ValueTree (parameterTag, { { idProperty, id } });
+            state.appendChild (entry, nullptr);
         }
-        if (unique.size() < tree.getNumProperties())
-        {
-            tree.removeAllProperties (nullptr);
-            for (const auto& property : unique)
-                tree.setProperty (property.name, property.value, nullptr);
-        }
-
-        for (auto child : tree)
-            keepFirstOfEachProperty (child);
+        const auto stored = entry.getProperty (valueProperty);
+        if (! isNumberText (stored) || (float) numberOf (stored) != raw->load())
+            entry.setProperty (valueProperty, raw->load(), nullptr);
     }
-
-    // Removes every child of that type after the first `keep` of them.
-    void removeChildrenNamed (juce::ValueTree& tree, const juce::Identifier& type, int keep)
-    {
-        int seen = 0;
-        for (int i = 0; i < tree.getNumChildren();)
-        {
-            if (tree.getChild (i).hasType (type) && ++seen > keep)
-                tree.removeChild (i, nullptr);
-            else
-                ++i;
-        }
-    }
-
-    // Whether stored text is one whole finite number and nothing else.
-    bool isNumberText (const juce::var& stored)
-    {
-        const auto text = stored.toString().toStdString();
-        char* end = nullptr;
-        const double value = std::strtod (text.c_str(), &end);
-        return ! text.empty() && end == text.c_str() + text.size() && std::isfinite (value);
-    }
-
-    // Gives each parameter's entry its value in its own units where the entry does not already hold it.
-    // The framework writes a value only for a parameter that moved since the tree was set, so an entry
-    // restored without a value, or with text that happened to read as the value in use, would otherwise be
-    // saved as it came and not load back. Text that already reads as the value is kept as it is, so a
-    // chunk saves again in the same bytes.
-    void writeParameterValues (juce::AudioProcessorValueTreeState& tree, juce::ValueTree& state)
-    {
-        for (auto* parameter : tree.processor.getParameters())
-        {
-            const auto id = idOf (parameter);
-            auto* raw = id.isNotEmpty() ? tree.getRawParameterValue (id) : nullptr;
-            if (raw == nullptr)
-                continue;
-            auto entry = state.getChildWithProperty (idProperty, id);
-            if (! entry.isValid())
-            {
-                entry = juce::ValueTree (parameterTag, { { idProperty, id } });
-                state.appendChild (entry, nullptr);
-            }
-            const auto stored = entry.getProperty (valueProperty);
-            if (! isNumberText (stored) || (float) numberOf (stored) != raw->load())
-                entry.setProperty (valueProperty, raw->load(), nullptr);
-        }
-    }
+}
 
 }
 
@@ -208,12 +218,13 @@ void KSTNProcessor::setCurrentProgram (int index)
         return;
 
     // A host may switch programs from its own thread; only the message thread owns the undo stacks.
-    kstn::asOneUndoStep (history, onMessageThread(), [this, index]
-    {
-        currentProgram = index;
-        userPresetName.clear();
-        KSTNPresets::apply (KSTNPresets::all()[(size_t) index], parameterTree);
-    });
+    kstn::asOneUndoStep (history, onMessageThread(),
+                         [this, index]
+                         {
+                             currentProgram = index;
+                             userPresetName.clear();
+                             KSTNPresets::apply (KSTNPresets::all()[(size_t) index], parameterTree);
+                         });
 }
 
 bool KSTNProcessor::isValidProgram (int index)
@@ -232,7 +243,7 @@ bool KSTNProcessor::isBusesLayoutSupported (const BusesLayout& layout) const
 {
     const auto output = layout.getMainOutputChannelSet();
     return (output == juce::AudioChannelSet::mono() || output == juce::AudioChannelSet::stereo())
-           && layout.getMainInputChannelSet() == output;
+        && layout.getMainInputChannelSet() == output;
 }
 
 kstn::KestrionSettings KSTNProcessor::readSettings() const noexcept
@@ -280,17 +291,18 @@ void KSTNProcessor::selectType (int type, bool applyRecipe)
     if (type < 0 || type > 3)
         return;
 
-    kstn::asOneUndoStep (history, true, [this, type, applyRecipe]
-    {
-        setParameterIfChanged (KSTNParams::ids::type, static_cast<float> (type));
-        if (applyRecipe)
-        {
-            const auto& recipe = typeRecipes[(size_t) type];
-            setParameterIfChanged (KSTNParams::ids::size, recipe.size);
-            setParameterIfChanged (KSTNParams::ids::metal, recipe.metal);
-            setParameterIfChanged (KSTNParams::ids::space, recipe.space);
-        }
-    });
+    kstn::asOneUndoStep (history, true,
+                         [this, type, applyRecipe]
+                         {
+                             setParameterIfChanged (KSTNParams::ids::type, static_cast<float> (type));
+                             if (applyRecipe)
+                             {
+                                 const auto& recipe = typeRecipes[(size_t) type];
+                                 setParameterIfChanged (KSTNParams::ids::size, recipe.size);
+                                 setParameterIfChanged (KSTNParams::ids::metal, recipe.metal);
+                                 setParameterIfChanged (KSTNParams::ids::space, recipe.space);
+                             }
+                         });
 }
 
 void KSTNProcessor::setParameterIfChanged (const char* id, float realValue)
@@ -470,10 +482,10 @@ void KSTNProcessor::setStateInformation (const void* data, int size)
     {
         const auto stored = entry.getProperty (valueProperty);
         const juce::var value = isNumberText (stored) ? stored
-                              : entry.hasProperty (valueProperty) ? juce::var (numberOf (stored))
-                                                                  : juce::var (parameter.convertFrom0to1 (parameter.getDefaultValue()));
-        restored.appendChild (juce::ValueTree (parameterTag, { { idProperty, parameter.paramID }, { valueProperty, value } }),
-                              nullptr);
+            : entry.hasProperty (valueProperty)       ? juce::var (numberOf (stored))
+                                                : juce::var (parameter.convertFrom0to1 (parameter.getDefaultValue()));
+        restored.appendChild (
+            juce::ValueTree (parameterTag, { { idProperty, parameter.paramID }, { valueProperty, value } }), nullptr);
     };
     for (const auto& child : state)
     {
@@ -534,16 +546,20 @@ bool KSTNProcessor::loadUserPresetState (const juce::XmlElement& xml, const juce
 
     const auto preset = juce::ValueTree::fromXml (xml);
 
-    kstn::asOneUndoStep (history, true, [this, &preset]
-    {
-        kstn::moveParameters (*this, [&preset] (const juce::RangedAudioParameter& parameter)
-        {
-            const auto entry = preset.getChildWithProperty (idProperty, parameter.paramID);
-            if (entry.isValid() && entry.hasProperty (valueProperty))
-                return parameter.convertTo0to1 ((float) numberOf (entry.getProperty (valueProperty)));
-            return parameter.getDefaultValue();
-        });
-    });
+    kstn::asOneUndoStep (history, true,
+                         [this, &preset]
+                         {
+                             kstn::moveParameters (*this,
+                                                   [&preset] (const juce::RangedAudioParameter& parameter)
+                                                   {
+                                                       const auto entry =
+                                                           preset.getChildWithProperty (idProperty, parameter.paramID);
+                                                       if (entry.isValid() && entry.hasProperty (valueProperty))
+                                                           return parameter.convertTo0to1 (
+                                                               (float) numberOf (entry.getProperty (valueProperty)));
+                                                       return parameter.getDefaultValue();
+                                                   });
+                         });
 
     const int program = xml.getIntAttribute (programProperty, 0);
     currentProgram = isValidProgram (program) ? program : 0;
@@ -553,12 +569,13 @@ bool KSTNProcessor::loadUserPresetState (const juce::XmlElement& xml, const juce
 
 void KSTNProcessor::resetToDefaults()
 {
-    kstn::asOneUndoStep (history, true, [this]
-    {
-        currentProgram = 0;
-        userPresetName.clear();
-        KSTNPresets::apply (KSTNPresets::all()[0], parameterTree);
-    });
+    kstn::asOneUndoStep (history, true,
+                         [this]
+                         {
+                             currentProgram = 0;
+                             userPresetName.clear();
+                             KSTNPresets::apply (KSTNPresets::all()[0], parameterTree);
+                         });
 }
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()

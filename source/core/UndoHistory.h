@@ -29,7 +29,7 @@ class UndoHistory : public juce::AudioProcessorParameter::Listener
 public:
     struct Stacks
     {
-        std::vector<Snapshot> past;   // oldest first
+        std::vector<Snapshot> past; // oldest first
         std::vector<Snapshot> future; // last entry is the next redo
         // The live state when the history last moved; redo is only valid while nothing moved since.
         Snapshot baseline;
@@ -39,7 +39,11 @@ public:
     class ScopedSuspend
     {
     public:
-        explicit ScopedSuspend (UndoHistory& h) noexcept : history (h) { ++history.suspendCount; }
+        explicit ScopedSuspend (UndoHistory& h) noexcept
+            : history (h)
+        {
+            ++history.suspendCount;
+        }
         ~ScopedSuspend() { --history.suspendCount; }
 
     private:

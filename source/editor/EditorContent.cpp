@@ -3,7 +3,8 @@
 #include "editor/ZoderEditor.h"
 #include "editor/look/Palette.h"
 
-ZoderEditor::Content::Content (ZoderEditor& owner) : editor (owner)
+ZoderEditor::Content::Content (ZoderEditor& owner)
+    : editor (owner)
 {
 }
 
@@ -11,8 +12,10 @@ zoder::Layout ZoderEditor::Content::layout() const
 {
     constexpr float left = 24.0f, right = 234.0f;
     const auto& fonts = editor.fonts;
-    const auto widthAt = [&fonts] (float height) {
-        return fonts.get (true, height, 0.1f).getStringWidthFloat ("VANTREL ") + fonts.get (false, height, 0.1f).getStringWidthFloat ("KESTRION EFFECT");
+    const auto widthAt = [&fonts] (float height)
+    {
+        return fonts.get (true, height, 0.1f).getStringWidthFloat ("VANTREL ")
+            + fonts.get (false, height, 0.1f).getStringWidthFloat ("KESTRION EFFECT");
     };
     float height = 9.5f;
     bool fits = false;
@@ -32,12 +35,22 @@ zoder::Layout ZoderEditor::Content::layout() const
     const auto regular = fonts.get (false, height, 0.1f);
     zoder::Layout result;
     const float firstWidth = std::ceil (bold.getStringWidthFloat ("VANTREL")) + 1.0f;
-    result.texts.push_back ({ "VANTREL", bold, { left, 21.0f, firstWidth, 14.0f }, juce::Justification::centredLeft, zoder::palette().text });
+    result.texts.push_back ({ "VANTREL",
+                              bold,
+                              { left, 21.0f, firstWidth, 14.0f },
+                              juce::Justification::centredLeft,
+                              zoder::palette().text });
     const float x = left + firstWidth + regular.getStringWidthFloat (" ");
-    result.texts.push_back ({ "KESTRION EFFECT", regular, { x, 21.0f, right - x, 14.0f }, juce::Justification::centredLeft, zoder::palette().textDim });
+    result.texts.push_back ({ "KESTRION EFFECT",
+                              regular,
+                              { x, 21.0f, right - x, 14.0f },
+                              juce::Justification::centredLeft,
+                              zoder::palette().textDim });
 
     if (editor.wordmark.isValid())
-        result.shapes.push_back ({ { left, 8.0f, (float) editor.wordmark.getWidth() * 10.0f / (float) editor.wordmark.getHeight(), 10.0f }, 0 });
+        result.shapes.push_back (
+            { { left, 8.0f, (float) editor.wordmark.getWidth() * 10.0f / (float) editor.wordmark.getHeight(), 10.0f },
+              0 });
     return result;
 }
 

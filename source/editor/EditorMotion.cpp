@@ -6,12 +6,12 @@
 
 namespace
 {
-    constexpr float quietLevel = 0.000316f; // -70 dBFS
+constexpr float quietLevel = 0.000316f; // -70 dBFS
 
-    int roundEven (float v)
-    {
-        return (int) std::nearbyint (v);
-    }
+int roundEven (float v)
+{
+    return (int) std::nearbyint (v);
+}
 }
 
 void ZoderEditor::tick (double nowMs, const kstn::Meters::Levels& levels)
@@ -50,7 +50,8 @@ void ZoderEditor::tick (double nowMs, const kstn::Meters::Levels& levels)
     }
     warblePhase += 8.0 * dt;
     warblePhase -= std::floor (warblePhase);
-    const float flicker = 1.0f - 0.7f * settings.warble * (0.5f + 0.5f * (float) std::sin (juce::MathConstants<double>::twoPi * warblePhase));
+    const float flicker = 1.0f
+        - 0.7f * settings.warble * (0.5f + 0.5f * (float) std::sin (juce::MathConstants<double>::twoPi * warblePhase));
     const float ring = juce::jlimit (0.0f, 1.0f, level * juce::jlimit (0.0f, 1.0f, 1.4f * settings.metal) * flicker);
 
     Motion next;
@@ -108,7 +109,8 @@ void ZoderEditor::refreshKeys()
 
     const auto& userName = processor.getUserPresetName();
     const bool user = userName.isNotEmpty();
-    presetField.setPreset (user ? userName : processor.getProgramName (processor.getCurrentProgram()), user ? "USER" : "FACTORY");
+    presetField.setPreset (user ? userName : processor.getProgramName (processor.getCurrentProgram()),
+                           user ? "USER" : "FACTORY");
 
     engageKey.setEngaged (bypassParameter == nullptr || bypassParameter->getValue() < 0.5f);
 

@@ -27,8 +27,8 @@ juce::File settingsFile (const juce::String& product)
     const char* xdg = std::getenv ("XDG_CONFIG_HOME");
     // A relative XDG folder is invalid by the standard and falls back like an unset one.
     const auto base = xdg != nullptr && juce::File::isAbsolutePath (juce::String::fromUTF8 (xdg))
-                          ? juce::File (juce::String::fromUTF8 (xdg))
-                          : juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile (".config");
+        ? juce::File (juce::String::fromUTF8 (xdg))
+        : juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile (".config");
     return base.getChildFile (o.folderName).getChildFile (o.applicationName + o.filenameSuffix);
 }
 

@@ -112,13 +112,14 @@ void ZoderEditor::setScale (float s)
 bool ZoderEditor::sizeFits (float s) const
 {
     const auto& displays = juce::Desktop::getInstance().getDisplays();
-    const auto* display = displays.getDisplayForRect (isShowing() ? getScreenBounds() : juce::Rectangle<int> (0, 0, 1, 1));
+    const auto* display =
+        displays.getDisplayForRect (isShowing() ? getScreenBounds() : juce::Rectangle<int> (0, 0, 1, 1));
     if (display == nullptr)
         display = displays.getPrimaryDisplay();
     if (display == nullptr)
         return true;
     return (float) display->userArea.getWidth() >= (float) designWidth * s
-           && (float) display->userArea.getHeight() >= (float) designHeight * s + 32.0f;
+        && (float) display->userArea.getHeight() >= (float) designHeight * s + 32.0f;
 }
 
 void ZoderEditor::resized()
@@ -160,7 +161,8 @@ int ZoderEditor::timerIntervalFor (bool showing, bool isQuiet, float effectiveSc
 void ZoderEditor::applyTimerRate()
 {
     const float s = (float) getWidth() / (float) designWidth;
-    const int interval = timerIntervalFor (isShowing(), idle, s * juce::Component::getApproximateScaleFactorForComponent (this));
+    const int interval =
+        timerIntervalFor (isShowing(), idle, s * juce::Component::getApproximateScaleFactorForComponent (this));
     if (interval == 0)
         stopTimer();
     else if (interval != getTimerInterval())
@@ -179,9 +181,10 @@ void ZoderEditor::parameterValueChanged (int, float)
 
 kstnkit::KitKnob* ZoderEditor::knobFor (const juce::String& id) const
 {
-    const std::pair<const char*, kstnkit::KitKnob*> knobs[] = { { "size", sizeKnob.get() },     { "metal", metalKnob.get() },
-                                                                 { "warble", warbleKnob.get() }, { "babble", babbleKnob.get() },
-                                                                 { "space", spaceKnob.get() },   { "mix", mixKnob.get() } };
+    const std::pair<const char*, kstnkit::KitKnob*> knobs[] = {
+        { "size", sizeKnob.get() },     { "metal", metalKnob.get() }, { "warble", warbleKnob.get() },
+        { "babble", babbleKnob.get() }, { "space", spaceKnob.get() }, { "mix", mixKnob.get() }
+    };
     for (const auto& [knobId, knob] : knobs)
         if (id == knobId)
             return knob;
@@ -190,7 +193,8 @@ kstnkit::KitKnob* ZoderEditor::knobFor (const juce::String& id) const
 
 zoder::DarkKey* ZoderEditor::headerKey (const juce::String& name)
 {
-    for (auto* key : { &menuKey, &saveKey, &previousKey, &nextKey, &aKey, &bKey, &copyKey, &undoKey, &redoKey, &settingsKey, &helpKey })
+    for (auto* key : { &menuKey, &saveKey, &previousKey, &nextKey, &aKey, &bKey, &copyKey, &undoKey, &redoKey,
+                       &settingsKey, &helpKey })
         if (key->getName() == name)
             return key;
     return nullptr;

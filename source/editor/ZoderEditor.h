@@ -1,6 +1,5 @@
 #pragma once
 
-#include "engine/Meters.h"
 #include "editor/header/DarkKey.h"
 #include "editor/header/EngageKey.h"
 #include "editor/header/LedMeter.h"
@@ -14,6 +13,7 @@
 #include "editor/scene/SceneArt.h"
 #include "editor/scene/SpriteView.h"
 #include "engine/KestrionSettings.h"
+#include "engine/Meters.h"
 #include "update/UpdateChecker.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -134,9 +134,10 @@ private:
 
     void buildKnobs();
     void buildKeys();
-    void makeKnob (std::unique_ptr<kstnkit::KitKnob>& knob, const char* id, sparkkit::KnobSize size, const juce::String& name,
-                   float diameter, juce::Point<int> centre, const juce::String& tooltip);
-    void makeSelectKey (kstnkit::SelectKey& key, const char* id, juce::Rectangle<int> rect, const juce::String& tooltip);
+    void makeKnob (std::unique_ptr<kstnkit::KitKnob>& knob, const char* id, sparkkit::KnobSize size,
+                   const juce::String& name, float diameter, juce::Point<int> centre, const juce::String& tooltip);
+    void makeSelectKey (kstnkit::SelectKey& key, const char* id, juce::Rectangle<int> rect,
+                        const juce::String& tooltip);
     void makeFootKey (kstnkit::FootKey& key, const char* id, juce::Rectangle<int> rect, const juce::String& tooltip);
     void setKnobCaptions (const kstn::KestrionSettings& settings);
     void applyTimerRate();
@@ -147,8 +148,12 @@ private:
     std::unique_ptr<zoder::LookAndFeel> lookAndFeel;
     SceneArt sceneArt;
     motion::LogoView logo { sceneArt, fonts, "KESTRION EFFECT" };
-    motion::SpriteView glowView { sceneArt, [this] (int) -> SceneArt::Scaled& { return sceneArt.glow; }, { 300.0f, 228.0f, 360.0f, 184.0f } };
-    motion::SpriteView ringView { sceneArt, [this] (int) -> SceneArt::Scaled& { return sceneArt.ring; }, { 316.0f, 182.0f, 328.0f, 46.0f } };
+    motion::SpriteView glowView { sceneArt,
+                                  [this] (int) -> SceneArt::Scaled& { return sceneArt.glow; },
+                                  { 300.0f, 228.0f, 360.0f, 184.0f } };
+    motion::SpriteView ringView { sceneArt,
+                                  [this] (int) -> SceneArt::Scaled& { return sceneArt.ring; },
+                                  { 316.0f, 182.0f, 328.0f, 46.0f } };
     brindnotices::Overlay notices;
     juce::Image wordmark;
     Content content;

@@ -25,39 +25,39 @@ public:
 
     /** effectName and specs must outlive the object (string literals and static tables). Draws the two
         noise states from detail::rand(), left first. */
-    AlgoEffect(void* hostCallback, const char* effectName, std::span<const ParameterSpec> specs);
+    AlgoEffect (void* hostCallback, const char* effectName, std::span<const ParameterSpec> specs);
 
-    void setParameter(int index, float value) override;
-    float getParameter(int index) override;
-    void getParameterName(int index, char* text) override;
-    void getParameterDisplay(int index, char* text) override;
-    void getParameterLabel(int index, char* text) override;
-    bool getEffectName(char* name) override;
+    void setParameter (int index, float value) override;
+    float getParameter (int index) override;
+    void getParameterName (int index, char* text) override;
+    void getParameterDisplay (int index, char* text) override;
+    void getParameterLabel (int index, char* text) override;
+    bool getEffectName (char* name) override;
     int getPlugCategory() override;
-    bool getProductString(char* text) override;
-    bool getVendorString(char* text) override;
+    bool getProductString (char* text) override;
+    bool getVendorString (char* text) override;
     int getVendorVersion() override;
-    void getProgramName(char* name) override;
-    void setProgramName(char* name) override;
-    int getChunk(void** data, bool isPreset) override;
-    int setChunk(void* data, int byteSize, bool isPreset) override;
-    int canDo(char* text) override;
+    void getProgramName (char* name) override;
+    void setProgramName (char* name) override;
+    int getChunk (void** data, bool isPreset) override;
+    int setChunk (void* data, int byteSize, bool isPreset) override;
+    int canDo (char* text) override;
 
 protected:
-    bool isValidParameter(int index) const { return index >= 0 && index < numParams; }
+    bool isValidParameter (int index) const { return index >= 0 && index < numParams; }
 
     /** "%.2f" of value, cut to 8 characters, NUL at 8. */
-    static void writeDisplay(double value, char* text);
+    static void writeDisplay (double value, char* text);
 
     /** Inputs this quiet are replaced by a tiny noise value so the recursive paths never go denormal. */
-    static double quietInput(double x, std::uint32_t noise)
+    static double quietInput (double x, std::uint32_t noise)
     {
-        if (std::fabs(x) < 1.18e-23)
+        if (std::fabs (x) < 1.18e-23)
             x = noise * 1.18e-17;
         return x;
     }
 
-    static void advanceNoise(std::uint32_t& noise)
+    static void advanceNoise (std::uint32_t& noise)
     {
         noise ^= noise << 13;
         noise ^= noise >> 17;
@@ -65,30 +65,30 @@ protected:
     }
 
     /** Adds noise scaled to the float's exponent before narrowing, which decorrelates the rounding. */
-    static float ditherToFloat(double y, std::uint32_t& noise)
+    static float ditherToFloat (double y, std::uint32_t& noise)
     {
         int exponent = 0;
-        std::frexp(static_cast<float>(y), &exponent);
-        advanceNoise(noise);
-        const long double offset = static_cast<long double>(static_cast<double>(noise) - 2147483647.0) * 5.5e-36L
-                                   * static_cast<long double>(std::ldexp(1.0, exponent + 62));
-        y = static_cast<double>(static_cast<long double>(y) + offset);
-        return static_cast<float>(y);
+        std::frexp (static_cast<float> (y), &exponent);
+        advanceNoise (noise);
+        const long double offset = static_cast<long double> (static_cast<double> (noise) - 2147483647.0) * 5.5e-36L
+            * static_cast<long double> (std::ldexp (1.0, exponent + 62));
+        y = static_cast<double> (static_cast<long double> (y) + offset);
+        return static_cast<float> (y);
     }
 
     /** Last step of every frame: dithered for float buffers, plain for double ones. The noise advances either
         way so that both precisions see the same quiet-input values. */
     template <typename Sample>
-    static Sample finishSample(double y, std::uint32_t& noise)
+    static Sample finishSample (double y, std::uint32_t& noise)
     {
         if constexpr (std::is_same_v<Sample, float>)
         {
-            return ditherToFloat(y, noise);
+            return ditherToFloat (y, noise);
         }
         else
         {
-            static_assert(std::is_same_v<Sample, double>);
-            advanceNoise(noise);
+            static_assert (std::is_same_v<Sample, double>);
+            advanceNoise (noise);
             return y;
         }
     }

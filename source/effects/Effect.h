@@ -24,17 +24,17 @@ public:
     virtual std::uint64_t seed() const = 0;
 
     /** Takes effect at the next process call. */
-    virtual void setSampleRate(double rate) = 0;
+    virtual void setSampleRate (double rate) = 0;
 
     virtual int numParameters() const = 0;
-    virtual void setParameter(int index, float value) = 0;
-    virtual float getParameter(int index) = 0;
-    virtual std::string parameterName(int index) = 0;
-    virtual std::string parameterDisplay(int index) = 0;
+    virtual void setParameter (int index, float value) = 0;
+    virtual float getParameter (int index) = 0;
+    virtual std::string parameterName (int index) = 0;
+    virtual std::string parameterDisplay (int index) = 0;
 
     /** Two channel arrays each way; inputs and outputs may be the same arrays. */
-    virtual void process(float** inputs, float** outputs, int frames) = 0;
-    virtual void process(double** inputs, double** outputs, int frames) = 0;
+    virtual void process (float** inputs, float** outputs, int frames) = 0;
+    virtual void process (double** inputs, double** outputs, int frames) = 0;
 
     /** Back to the freshly created state (random draws included), keeping sample rate and parameters. */
     virtual void reset() = 0;

@@ -10,10 +10,10 @@ namespace brindlewick::hostfx::detail
 class Random
 {
 public:
-    explicit Random(std::uint64_t seed);
+    explicit Random (std::uint64_t seed);
 
     /** Restarts the sequence exactly as a new Random(seed) would. */
-    void reseed(std::uint64_t seed);
+    void reseed (std::uint64_t seed);
 
     /** 0 ... 32767. */
     int next();
@@ -26,11 +26,11 @@ private:
 class RandomScope
 {
 public:
-    explicit RandomScope(Random& generator);
+    explicit RandomScope (Random& generator);
     ~RandomScope();
 
-    RandomScope(const RandomScope&) = delete;
-    RandomScope& operator=(const RandomScope&) = delete;
+    RandomScope (const RandomScope&) = delete;
+    RandomScope& operator= (const RandomScope&) = delete;
 
 private:
     Random* saved;

@@ -21,10 +21,10 @@ namespace
     constexpr double twoPi = 6.283185307179586;
 
     /** Signed sqrt(|x| * |s|)-like product; soar pulls small products towards zero. */
-    double ringLaw(double x, double s, double soar, double soar2)
+    double ringLaw (double x, double s, double soar, double soar2)
     {
-        const double ax = std::fabs(x);
-        const double as = std::fabs(s);
+        const double ax = std::fabs (x);
+        const double as = std::fabs (s);
         double level = 0.0;
         double q = 0.0;
         if (soar2 + as > ax)
@@ -40,36 +40,37 @@ namespace
 
         // Only evaluated for non-zero x and s: level is then positive.
         if ((x > 0.0 && s > 0.0) || (x < 0.0 && s < 0.0))
-            return std::max(std::sqrt(q / level) * level - soar, 0.0);
+            return std::max (std::sqrt (q / level) * level - soar, 0.0);
         if ((x > 0.0 && s < 0.0) || (x < 0.0 && s > 0.0))
-            return std::min(soar - std::sqrt(q / level) * level, 0.0);
+            return std::min (soar - std::sqrt (q / level) * level, 0.0);
         return 0.0;
     }
 } // namespace
 
-RingModulator::RingModulator(void* hostCallback) : AlgoEffect(hostCallback, registryName, parameterSpecs)
+RingModulator::RingModulator (void* hostCallback)
+    : AlgoEffect (hostCallback, registryName, parameterSpecs)
 {
 }
 
-void RingModulator::processReplacing(float** inputs, float** outputs, int frames)
+void RingModulator::processReplacing (float** inputs, float** outputs, int frames)
 {
-    run(inputs, outputs, frames);
+    run (inputs, outputs, frames);
 }
 
-void RingModulator::processDoubleReplacing(double** inputs, double** outputs, int frames)
+void RingModulator::processDoubleReplacing (double** inputs, double** outputs, int frames)
 {
-    run(inputs, outputs, frames);
+    run (inputs, outputs, frames);
 }
 
 template <typename Sample>
-void RingModulator::run(Sample** inputs, Sample** outputs, int frames)
+void RingModulator::run (Sample** inputs, Sample** outputs, int frames)
 {
     // Even an empty call moves the increments on, so a frequency change always glides over exactly one call.
-    const double overallScale = static_cast<double>(sampleRate) * 2.2675736961451248e-05;
+    const double overallScale = static_cast<double> (sampleRate) * 2.2675736961451248e-05;
     lastIncrementL = incrementL;
     lastIncrementR = incrementR;
-    incrementL = std::pow(static_cast<double>(parameters[0]), 5.0) / overallScale;
-    incrementR = std::pow(static_cast<double>(parameters[1]), 5.0) / overallScale;
+    incrementL = std::pow (static_cast<double> (parameters[0]), 5.0) / overallScale;
+    incrementR = std::pow (static_cast<double> (parameters[1]), 5.0) / overallScale;
 
     if (frames <= 0)
         return;
@@ -79,14 +80,14 @@ void RingModulator::run(Sample** inputs, Sample** outputs, int frames)
     const double soar = 0.3 - (0.3 * C);
     const double soar2 = soar * soar;
     const double wet = D * D;
-    const double n = static_cast<double>(frames);
+    const double n = static_cast<double> (frames);
 
     for (int j = 0; j < frames; ++j)
     {
-        const double dryL = quietInput(inputs[0][j], ditherNoiseL);
-        const double dryR = quietInput(inputs[1][j], ditherNoiseR);
+        const double dryL = quietInput (inputs[0][j], ditherNoiseL);
+        const double dryR = quietInput (inputs[1][j], ditherNoiseR);
 
-        const double w = static_cast<double>(frames - 1 - j) / n;
+        const double w = static_cast<double> (frames - 1 - j) / n;
         carrierPhaseL += ((1.0 - w) * incrementL) + (w * lastIncrementL);
         carrierPhaseR += ((1.0 - w) * incrementR) + (w * lastIncrementR);
         if (carrierPhaseL > twoPi)
@@ -94,8 +95,8 @@ void RingModulator::run(Sample** inputs, Sample** outputs, int frames)
         if (carrierPhaseR > twoPi)
             carrierPhaseR -= twoPi;
 
-        double yL = ringLaw(dryL, std::sin(carrierPhaseL), soar, soar2);
-        double yR = ringLaw(dryR, std::sin(carrierPhaseR), soar, soar2);
+        double yL = ringLaw (dryL, std::sin (carrierPhaseL), soar, soar2);
+        double yR = ringLaw (dryR, std::sin (carrierPhaseR), soar, soar2);
 
         if (wet != 1.0)
         {
@@ -103,19 +104,19 @@ void RingModulator::run(Sample** inputs, Sample** outputs, int frames)
             yR = (dryR * (1.0 - wet)) + (wet * yR);
         }
 
-        outputs[0][j] = finishSample<Sample>(yL, ditherNoiseL);
-        outputs[1][j] = finishSample<Sample>(yR, ditherNoiseR);
+        outputs[0][j] = finishSample<Sample> (yL, ditherNoiseL);
+        outputs[1][j] = finishSample<Sample> (yR, ditherNoiseR);
     }
 }
 
-std::unique_ptr<RingModulator> createEffectInstance(void* hostCallback)
+std::unique_ptr<RingModulator> createEffectInstance (void* hostCallback)
 {
-    return std::make_unique<RingModulator>(hostCallback);
+    return std::make_unique<RingModulator> (hostCallback);
 }
 
 void register_RingModulator()
 {
-    detail::registerEffect(RingModulator::registryName, &detail::Hosted<RingModulator>::make);
+    detail::registerEffect (RingModulator::registryName, &detail::Hosted<RingModulator>::make);
 }
 
 } // namespace brindlewick::hostfx::fx_RingModulator

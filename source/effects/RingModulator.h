@@ -14,14 +14,14 @@ class RingModulator final : public AlgoEffect
 public:
     static constexpr const char* registryName = "RingModulator";
 
-    explicit RingModulator(void* hostCallback);
+    explicit RingModulator (void* hostCallback);
 
-    void processReplacing(float** inputs, float** outputs, int frames) override;
-    void processDoubleReplacing(double** inputs, double** outputs, int frames) override;
+    void processReplacing (float** inputs, float** outputs, int frames) override;
+    void processDoubleReplacing (double** inputs, double** outputs, int frames) override;
 
 private:
     template <typename Sample>
-    void run(Sample** inputs, Sample** outputs, int frames);
+    void run (Sample** inputs, Sample** outputs, int frames);
 
     double carrierPhaseL = 0.0;
     double carrierPhaseR = 0.0;
@@ -31,7 +31,7 @@ private:
     double incrementR = 0.0;
 };
 
-std::unique_ptr<RingModulator> createEffectInstance(void* hostCallback);
+std::unique_ptr<RingModulator> createEffectInstance (void* hostCallback);
 
 void register_RingModulator();
 

@@ -24,14 +24,14 @@ namespace
         input (peaks above about 1.2 at the usual sustain) would run the loop away to infinity and leave the
         reverb silent for good; so the argument stops at +-2, where the fold's gain is exactly 1. Inside that
         range the fold is untouched. */
-    double saturate(double v)
+    double saturate (double v)
     {
-        v = std::clamp(v, -2.0, 2.0);
-        return (1.0 - std::fabs(v)) * v;
+        v = std::clamp (v, -2.0, 2.0);
+        return (1.0 - std::fabs (v)) * v;
     }
 
     /** 3 x own - 2 x (sum of the others, in line order): five times an orthogonal reflection. */
-    double householder(const double* o, int own)
+    double householder (const double* o, int own)
     {
         double others = 0.0;
         bool first = true;
@@ -46,7 +46,7 @@ namespace
     }
 
     /** Moves the interpolation points on by one network output s, for a network running every cycleEnd frames. */
-    void updateInterpolation(double* interp, double s, int cycleEnd)
+    void updateInterpolation (double* interp, double s, int cycleEnd)
     {
         switch (cycleEnd)
         {
@@ -68,34 +68,33 @@ namespace
                 interp[1] = (interp[0] + s) * 0.5;
                 interp[2] = s;
                 break;
-            default:
-                interp[0] = s;
-                break;
+            default: interp[0] = s; break;
         }
     }
 } // namespace
 
-RoomVerb::RoomVerb(void* hostCallback) : AlgoEffect(hostCallback, registryName, parameterSpecs)
+RoomVerb::RoomVerb (void* hostCallback)
+    : AlgoEffect (hostCallback, registryName, parameterSpecs)
 {
-    std::fill(std::begin(lineCount), std::end(lineCount), 1);
+    std::fill (std::begin (lineCount), std::end (lineCount), 1);
 }
 
-void RoomVerb::processReplacing(float** inputs, float** outputs, int frames)
+void RoomVerb::processReplacing (float** inputs, float** outputs, int frames)
 {
-    run(inputs, outputs, frames);
+    run (inputs, outputs, frames);
 }
 
-void RoomVerb::processDoubleReplacing(double** inputs, double** outputs, int frames)
+void RoomVerb::processDoubleReplacing (double** inputs, double** outputs, int frames)
 {
-    run(inputs, outputs, frames);
+    run (inputs, outputs, frames);
 }
 
-void RoomVerb::runStage(int stage, const double* writeL, const double* writeR, double* readL, double* readR)
+void RoomVerb::runStage (int stage, const double* writeL, const double* writeR, double* readL, double* readR)
 {
     for (int i = 0; i < lines; ++i)
     {
         const int line = stage * lines + i;
-        const int offset = lineOffset[static_cast<std::size_t>(line)];
+        const int offset = lineOffset[static_cast<std::size_t> (line)];
         int& count = lineCount[line];
 
         linesL[offset + count] = writeL[i];
@@ -111,11 +110,11 @@ void RoomVerb::runStage(int stage, const double* writeL, const double* writeR, d
     }
 }
 
-void RoomVerb::stepNetwork(double hL, double hR, double chase, double regen, double& sL, double& sR)
+void RoomVerb::stepNetwork (double hL, double hR, double chase, double regen, double& sL, double& sR)
 {
     // The noise states jitter the feedback smoothing between chase and twice chase.
-    const double uL = (static_cast<double>(ditherNoiseL) / 4294967295.0) * chase + chase;
-    const double uR = (static_cast<double>(ditherNoiseR) / 4294967295.0) * chase + chase;
+    const double uL = (static_cast<double> (ditherNoiseL) / 4294967295.0) * chase + chase;
+    const double uR = (static_cast<double> (ditherNoiseR) / 4294967295.0) * chase + chase;
 
     double inL[lines];
     double inR[lines];
@@ -126,30 +125,30 @@ void RoomVerb::stepNetwork(double hL, double hR, double chase, double regen, dou
         feedbackR[k] = feedbackPrevR[k] * uR + feedbackR[k] * (1.0 - uR);
         feedbackPrevR[k] = feedbackR[k];
 
-        inL[k] = hL + saturate(regen * feedbackL[k]);
-        inR[k] = hR + saturate(regen * feedbackR[k]);
+        inL[k] = hL + saturate (regen * feedbackL[k]);
+        inR[k] = hR + saturate (regen * feedbackR[k]);
     }
 
     double outL[lines];
     double outR[lines];
-    runStage(0, inL, inR, outL, outR);
+    runStage (0, inL, inR, outL, outR);
 
     for (int stage = 1; stage < numStages; ++stage)
     {
         for (int k = 0; k < lines; ++k)
         {
-            inL[k] = householder(outL, k);
-            inR[k] = householder(outR, k);
+            inL[k] = householder (outL, k);
+            inR[k] = householder (outR, k);
         }
-        runStage(stage, inL, inR, outL, outR);
+        runStage (stage, inL, inR, outL, outR);
     }
 
     // Lines A, C and E take the other channel's mix, B and D their own.
     for (int k = 0; k < lines; ++k)
     {
         const bool crossed = (k % 2) == 0;
-        feedbackL[k] = householder(crossed ? outR : outL, k);
-        feedbackR[k] = householder(crossed ? outL : outR, k);
+        feedbackL[k] = householder (crossed ? outR : outL, k);
+        feedbackR[k] = householder (crossed ? outL : outR, k);
     }
 
     // 1/625 undoes the four mixing stages between the network's input and its output.
@@ -158,17 +157,17 @@ void RoomVerb::stepNetwork(double hL, double hR, double chase, double regen, dou
 }
 
 template <typename Sample>
-void RoomVerb::run(Sample** inputs, Sample** outputs, int frames)
+void RoomVerb::run (Sample** inputs, Sample** outputs, int frames)
 {
     const double A = parameters[0];
     const double B = parameters[1];
     const double C = parameters[2];
     const double D = parameters[3];
 
-    const double overallScale = static_cast<double>(sampleRate) * 2.2675736961451248e-05;
+    const double overallScale = static_cast<double> (sampleRate) * 2.2675736961451248e-05;
 
     // At high rates the network runs once every cycleEnd frames, keeping its delays and cost near 44.1 kHz's.
-    int cycleEnd = static_cast<int>(std::floor(overallScale));
+    int cycleEnd = static_cast<int> (std::floor (overallScale));
     if (cycleEnd < 2)
         cycleEnd = 1;
     if (cycleEnd > 4)
@@ -178,37 +177,37 @@ void RoomVerb::run(Sample** inputs, Sample** outputs, int frames)
 
     const double size = A * A * 0.9 + 0.1;
     // 1/3125 undoes the five mixes around the feedback loop, so full sustain keeps the loop gain at 1.
-    const double regen = (1.0 - std::pow(1.0 - B, 3.0)) * 0.00032;
+    const double regen = (1.0 - std::pow (1.0 - B, 3.0)) * 0.00032;
 
     for (int line = 0; line < numLines; ++line)
     {
         // A RoomSize outside 0...1 must not reach past a line's storage.
-        const double base = baseLength[static_cast<std::size_t>(line)];
+        const double base = baseLength[static_cast<std::size_t> (line)];
         const double length = base * size;
-        lineLength[line] = length > base ? static_cast<int>(base) : (length > 0.0 ? static_cast<int>(length) : 0);
+        lineLength[line] = length > base ? static_cast<int> (base) : (length > 0.0 ? static_cast<int> (length) : 0);
     }
 
     if (frames <= 0)
         return;
 
     const double chase = C * 0.4 + 0.07;
-    const double highpass = (0.022 * C + 0.007) / std::sqrt(overallScale);
-    const double lowpass = (1.0 - 0.75 * C) / std::sqrt(overallScale);
+    const double highpass = (0.022 * C + 0.007) / std::sqrt (overallScale);
+    const double lowpass = (1.0 - 0.75 * C) / std::sqrt (overallScale);
     // The middle of the Mix range keeps both signals at full level.
-    const double wetGain = std::clamp(2.0 * D, 0.0, 1.0);
-    const double dryGain = std::clamp(2.0 - 2.0 * D, 0.0, 1.0);
+    const double wetGain = std::clamp (2.0 * D, 0.0, 1.0);
+    const double dryGain = std::clamp (2.0 - 2.0 * D, 0.0, 1.0);
 
     for (int frame = 0; frame < frames; ++frame)
     {
-        const double dryL = quietInput(inputs[0][frame], ditherNoiseL);
-        const double dryR = quietInput(inputs[1][frame], ditherNoiseR);
+        const double dryL = quietInput (inputs[0][frame], ditherNoiseL);
+        const double dryR = quietInput (inputs[1][frame], ditherNoiseR);
 
-        if (std::fabs(inputHighpassL) < 1.18e-37)
+        if (std::fabs (inputHighpassL) < 1.18e-37)
             inputHighpassL = 0.0;
         inputHighpassL = highpass * dryL + inputHighpassL * (1.0 - highpass);
         const double hL = dryL - inputHighpassL;
 
-        if (std::fabs(inputHighpassR) < 1.18e-37)
+        if (std::fabs (inputHighpassR) < 1.18e-37)
             inputHighpassR = 0.0;
         inputHighpassR = highpass * dryR + inputHighpassR * (1.0 - highpass);
         const double hR = dryR - inputHighpassR;
@@ -219,40 +218,40 @@ void RoomVerb::run(Sample** inputs, Sample** outputs, int frames)
         {
             double sL = 0.0;
             double sR = 0.0;
-            stepNetwork(hL, hR, chase, regen, sL, sR);
-            updateInterpolation(interpL, sL, cycleEnd);
-            updateInterpolation(interpR, sR, cycleEnd);
+            stepNetwork (hL, hR, chase, regen, sL, sR);
+            updateInterpolation (interpL, sL, cycleEnd);
+            updateInterpolation (interpR, sR, cycleEnd);
             cycle = 0;
         }
         const double vL = interpL[cycle];
         const double vR = interpR[cycle];
 
-        if (std::fabs(outputLowpassL) < 1.18e-37)
+        if (std::fabs (outputLowpassL) < 1.18e-37)
             outputLowpassL = 0.0;
         outputLowpassL = outputLowpassL * (1.0 - lowpass) + vL * lowpass;
 
-        if (std::fabs(outputLowpassR) < 1.18e-37)
+        if (std::fabs (outputLowpassR) < 1.18e-37)
             outputLowpassR = 0.0;
         outputLowpassR = outputLowpassR * (1.0 - lowpass) + vR * lowpass;
 
-        const double yL = (wetGain < 1.0 ? outputLowpassL * wetGain : outputLowpassL)
-                          + (dryGain < 1.0 ? dryL * dryGain : dryL);
-        const double yR = (wetGain < 1.0 ? outputLowpassR * wetGain : outputLowpassR)
-                          + (dryGain < 1.0 ? dryR * dryGain : dryR);
+        const double yL =
+            (wetGain < 1.0 ? outputLowpassL * wetGain : outputLowpassL) + (dryGain < 1.0 ? dryL * dryGain : dryL);
+        const double yR =
+            (wetGain < 1.0 ? outputLowpassR * wetGain : outputLowpassR) + (dryGain < 1.0 ? dryR * dryGain : dryR);
 
-        outputs[0][frame] = finishSample<Sample>(yL, ditherNoiseL);
-        outputs[1][frame] = finishSample<Sample>(yR, ditherNoiseR);
+        outputs[0][frame] = finishSample<Sample> (yL, ditherNoiseL);
+        outputs[1][frame] = finishSample<Sample> (yR, ditherNoiseR);
     }
 }
 
-std::unique_ptr<RoomVerb> createEffectInstance(void* hostCallback)
+std::unique_ptr<RoomVerb> createEffectInstance (void* hostCallback)
 {
-    return std::make_unique<RoomVerb>(hostCallback);
+    return std::make_unique<RoomVerb> (hostCallback);
 }
 
 void register_RoomVerb()
 {
-    detail::registerEffect(RoomVerb::registryName, &detail::Hosted<RoomVerb>::make);
+    detail::registerEffect (RoomVerb::registryName, &detail::Hosted<RoomVerb>::make);
 }
 
 } // namespace brindlewick::hostfx::fx_RoomVerb

@@ -14,11 +14,8 @@ inline constexpr int numLines = numStages * linesPerStage;
 
 /** Lines A to Y, stage by stage. */
 inline constexpr std::array<int, numLines> baseLength {
-    5003, 4349, 3323, 2141, 677,
-    4951, 4157, 2791, 1811, 643,
-    4919, 3929, 2767, 1733, 439,
-    4799, 3529, 2389, 1171, 349,
-    4751, 3329, 2347, 787,  281,
+    5003, 4349, 3323, 2141, 677,  4951, 4157, 2791, 1811, 643,  4919, 3929, 2767,
+    1733, 439,  4799, 3529, 2389, 1171, 349,  4751, 3329, 2347, 787,  281,
 };
 
 /** Every line keeps base length + 2 slots, so any length the RoomSize can pick fits. */
@@ -42,20 +39,20 @@ class RoomVerb final : public AlgoEffect
 public:
     static constexpr const char* registryName = "RoomVerb";
 
-    explicit RoomVerb(void* hostCallback);
+    explicit RoomVerb (void* hostCallback);
 
-    void processReplacing(float** inputs, float** outputs, int frames) override;
-    void processDoubleReplacing(double** inputs, double** outputs, int frames) override;
+    void processReplacing (float** inputs, float** outputs, int frames) override;
+    void processDoubleReplacing (double** inputs, double** outputs, int frames) override;
 
 private:
     template <typename Sample>
-    void run(Sample** inputs, Sample** outputs, int frames);
+    void run (Sample** inputs, Sample** outputs, int frames);
 
     /** One step of the network at its own rate; returns the network outputs for both channels. */
-    void stepNetwork(double hL, double hR, double chase, double regen, double& sL, double& sR);
+    void stepNetwork (double hL, double hR, double chase, double regen, double& sL, double& sR);
 
     /** Writes the stage's inputs, advances its counters and reads its outputs, both channels. */
-    void runStage(int stage, const double* writeL, const double* writeR, double* readL, double* readR);
+    void runStage (int stage, const double* writeL, const double* writeR, double* readL, double* readR);
 
     double linesL[lineOffset[numLines]] {};
     double linesR[lineOffset[numLines]] {};
@@ -75,7 +72,7 @@ private:
     int cycle = 0;
 };
 
-std::unique_ptr<RoomVerb> createEffectInstance(void* hostCallback);
+std::unique_ptr<RoomVerb> createEffectInstance (void* hostCallback);
 
 void register_RoomVerb();
 

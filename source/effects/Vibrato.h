@@ -16,15 +16,15 @@ class Vibrato final : public AlgoEffect
 public:
     static constexpr const char* registryName = "Vibrato";
 
-    explicit Vibrato(void* hostCallback);
+    explicit Vibrato (void* hostCallback);
 
-    void processReplacing(float** inputs, float** outputs, int frames) override;
-    void processDoubleReplacing(double** inputs, double** outputs, int frames) override;
-    void getParameterDisplay(int index, char* text) override;
+    void processReplacing (float** inputs, float** outputs, int frames) override;
+    void processDoubleReplacing (double** inputs, double** outputs, int frames) override;
+    void getParameterDisplay (int index, char* text) override;
 
 private:
     template <typename Sample>
-    void run(Sample** inputs, Sample** outputs, int frames);
+    void run (Sample** inputs, Sample** outputs, int frames);
 
     // Every write lands twice, 8192 apart, so a read up to 8192 frames back never wraps.
     static constexpr int half = 8192;
@@ -44,7 +44,7 @@ private:
     bool airFlip = false;
 };
 
-std::unique_ptr<Vibrato> createEffectInstance(void* hostCallback);
+std::unique_ptr<Vibrato> createEffectInstance (void* hostCallback);
 
 void register_Vibrato();
 

@@ -9,7 +9,8 @@
 namespace kstn
 {
 AwEffect::AwEffect (std::string algorithmName, std::string slotName)
-    : algorithm (std::move (algorithmName)), slot (std::move (slotName))
+    : algorithm (std::move (algorithmName)),
+      slot (std::move (slotName))
 {
     params.fill (-1.0f);
 }

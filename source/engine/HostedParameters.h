@@ -5,21 +5,48 @@ namespace kstn::hosted
 {
 namespace vibrato
 {
-    enum : int { speed, depth, fmSpeed, fmDepth, invWet };
+    enum : int
+    {
+        speed,
+        depth,
+        fmSpeed,
+        fmDepth,
+        invWet
+    };
 }
 
 namespace ring
 {
-    enum : int { freqLeft, freqRight, soar, dryWet };
+    enum : int
+    {
+        freqLeft,
+        freqRight,
+        soar,
+        dryWet
+    };
 }
 
 namespace room
 {
-    enum : int { roomSize, sustain, damping, mix };
+    enum : int
+    {
+        roomSize,
+        sustain,
+        damping,
+        mix
+    };
 }
 
 namespace deep
 {
-    enum : int { regen, resample, filter, early, position, dryWet };
+    enum : int
+    {
+        regen,
+        resample,
+        filter,
+        early,
+        position,
+        dryWet
+    };
 }
 }

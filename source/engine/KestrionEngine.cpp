@@ -28,9 +28,13 @@ namespace
     }
 }
 
-KestrionEngine::KestrionEngine() : KestrionEngine (unpublished) {}
+KestrionEngine::KestrionEngine()
+    : KestrionEngine (unpublished)
+{
+}
 
-KestrionEngine::KestrionEngine (Meters& m) : meters (m)
+KestrionEngine::KestrionEngine (Meters& m)
+    : meters (m)
 {
     for (auto* v : { &workL, &workR, &dryInL, &dryInR, &gainedL, &gainedR, &levelGains })
         v->assign (subBlock, 0.0f);
@@ -189,8 +193,8 @@ Transport KestrionEngine::transportAt (const Transport& transport, int start, do
     return here;
 }
 
-void KestrionEngine::runBlock (float* const* channels, int numChannels, int n,
-                               const KestrionSettings& settings, const Transport& transport) noexcept
+void KestrionEngine::runBlock (float* const* channels, int numChannels, int n, const KestrionSettings& settings,
+                               const Transport& transport) noexcept
 {
     const float* left = channels[0];
     const float* right = numChannels > 1 ? channels[1] : channels[0];

@@ -36,7 +36,8 @@ public:
     // Puts every smoothed value at its target for these settings, without ramping.
     void startAt (const KestrionSettings& settings);
     // Audio thread: processes the first one or two channels of the buffer in place.
-    void process (juce::AudioBuffer<float>& buffer, const KestrionSettings& settings, const Transport& transport) noexcept;
+    void process (juce::AudioBuffer<float>& buffer, const KestrionSettings& settings,
+                  const Transport& transport) noexcept;
 
     // The transport as the sub-block that starts `start` samples into the host block sees it.
     static Transport transportAt (const Transport& transport, int start, double rate) noexcept;
@@ -59,8 +60,8 @@ private:
     };
     Targets targetsFor (const KestrionSettings& settings) const noexcept;
 
-    void runBlock (float* const* channels, int numChannels, int numSamples,
-                   const KestrionSettings& settings, const Transport& transport) noexcept;
+    void runBlock (float* const* channels, int numChannels, int numSamples, const KestrionSettings& settings,
+                   const Transport& transport) noexcept;
     void followLevel (int numSamples) noexcept;
     void conditionOutput (int numSamples) noexcept;
     void mixAndBypass (float* const* channels, int numChannels, int numSamples) noexcept;

@@ -136,8 +136,10 @@ void SpaceStage::runRoom (int reverb, int n, const KestrionSettings& settings) n
         return;
     }
 
-    const double control = voicing::roomControlFor (reverb, voicing::spaceSeconds (settings.creature(), settings.space), sampleRate);
-    fx.set (reverb == 0 ? int (hosted::room::sustain) : int (hosted::deep::regen), static_cast<float> (std::clamp (control, 0.0, 1.0)));
+    const double control =
+        voicing::roomControlFor (reverb, voicing::spaceSeconds (settings.creature(), settings.space), sampleRate);
+    fx.set (reverb == 0 ? int (hosted::room::sustain) : int (hosted::deep::regen),
+            static_cast<float> (std::clamp (control, 0.0, 1.0)));
 
     // A missing reverb leaves the pre-delayed voice here, mixed in as if it were the reverb.
     std::copy_n (fxL.begin(), n, revL.begin());

@@ -54,8 +54,8 @@ inline EqualPower equalPowerGains (float amount) noexcept
 }
 
 // Runs a stereo pair through a delay line whose delay glides with `delay`; `out` may be `in`.
-inline void delayThrough (SmoothDelay& line, Smoothed& delay, const float* inL, const float* inR,
-                          float* outL, float* outR, int n) noexcept
+inline void delayThrough (SmoothDelay& line, Smoothed& delay, const float* inL, const float* inR, float* outL,
+                          float* outR, int n) noexcept
 {
     for (int k = 0; k < n; ++k)
     {

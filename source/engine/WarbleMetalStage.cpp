@@ -42,7 +42,8 @@ void WarbleMetalStage::reset()
     metalFx.prepare (sampleRate);
 
     // The vibrato's sweep advances (Speed + 0.1)^6 radians per frame; this makes it 8 Hz at any rate.
-    const double speed = std::pow (16.0 * juce::MathConstants<double>::pi / std::max (sampleRate, 1.0), 1.0 / 6.0) - 0.1;
+    const double speed =
+        std::pow (16.0 * juce::MathConstants<double>::pi / std::max (sampleRate, 1.0), 1.0 / 6.0) - 0.1;
     warbleFx.set (hosted::vibrato::speed, static_cast<float> (juce::jlimit (0.0, 1.0, speed)));
     warbleFx.set (hosted::vibrato::fmSpeed, 0.0f); // no modulation of the sweep
     warbleFx.set (hosted::vibrato::fmDepth, 0.0f);
@@ -95,7 +96,8 @@ void WarbleMetalStage::setCarrier (float note) noexcept
     // The ring modulator's frequency parameter maps p^5 × 44100 / rate to radians per frame, so
     // this gives the same carrier in hertz at every rate.
     const double hz = std::max (440.0 * std::pow (2.0, (note - 69.0) / 12.0), 1.0);
-    const auto p = static_cast<float> (juce::jlimit (0.0, 1.0, std::pow (juce::MathConstants<double>::twoPi * hz / 44100.0, 0.2)));
+    const auto p =
+        static_cast<float> (juce::jlimit (0.0, 1.0, std::pow (juce::MathConstants<double>::twoPi * hz / 44100.0, 0.2)));
     metalFx.set (hosted::ring::freqLeft, p);
     metalFx.set (hosted::ring::freqRight, p);
 }

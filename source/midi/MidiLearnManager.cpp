@@ -9,11 +9,11 @@ static_assert (std::atomic<int>::is_always_lock_free && std::atomic<bool>::is_al
 
 namespace
 {
-    const juce::Identifier mappingsTag { "MIDI_MAPPINGS" };
-    const juce::Identifier mapTag { "MAP" };
-    const juce::Identifier ccAttribute { "cc" };
-    const juce::Identifier channelAttribute { "ch" };
-    const juce::Identifier paramAttribute { "param" };
+const juce::Identifier mappingsTag { "MIDI_MAPPINGS" };
+const juce::Identifier mapTag { "MAP" };
+const juce::Identifier ccAttribute { "cc" };
+const juce::Identifier channelAttribute { "ch" };
+const juce::Identifier paramAttribute { "param" };
 }
 
 MidiLearnManager::MidiLearnManager (juce::AudioProcessorValueTreeState& parameterTree)
@@ -74,12 +74,13 @@ void MidiLearnManager::pushValue (juce::RangedAudioParameter* p, float value) no
 void MidiLearnManager::applyPendingValues()
 {
     const auto scope = fifo.read (fifo.getNumReady());
-    scope.forEach ([this] (int index)
-    {
-        const auto& [parameter, value] = pending[(size_t) index];
-        if (parameter != nullptr)
-            parameter->setValueNotifyingHost (value);
-    });
+    scope.forEach (
+        [this] (int index)
+        {
+            const auto& [parameter, value] = pending[(size_t) index];
+            if (parameter != nullptr)
+                parameter->setValueNotifyingHost (value);
+        });
 }
 
 void MidiLearnManager::timerCallback()
@@ -123,10 +124,9 @@ void MidiLearnManager::completeLearn (const juce::String& paramId)
         return;
 
     // One controller moves one parameter, and a parameter has one controller.
-    std::erase_if (mappings, [&] (const Mapping& m)
-    {
-        return (m.cc == learnedCc && m.channel == learnedChannel) || m.paramId == paramId;
-    });
+    std::erase_if (mappings,
+                   [&] (const Mapping& m)
+                   { return (m.cc == learnedCc && m.channel == learnedChannel) || m.paramId == paramId; });
     mappings.push_back ({ learnedCc, learnedChannel, paramId });
 
     rebuildAtomicTable();
@@ -204,8 +204,7 @@ void MidiLearnManager::restoreFromState()
     const auto stored = tree.state.getChildWithName (mappingsTag);
     for (const auto& map : stored)
     {
-        mappings.push_back ({ (int) map.getProperty (ccAttribute, -1),
-                              (int) map.getProperty (channelAttribute, -1),
+        mappings.push_back ({ (int) map.getProperty (ccAttribute, -1), (int) map.getProperty (channelAttribute, -1),
                               map.getProperty (paramAttribute).toString() });
     }
 

@@ -7,52 +7,52 @@
 
 namespace
 {
-    const juce::String productTag { kstn::identity::productTag };
-    const juce::String productName { kstn::identity::productName };
+const juce::String productTag { kstn::identity::productTag };
+const juce::String productName { kstn::identity::productName };
 
-    std::filesystem::path pathOf (const juce::File& f)
+std::filesystem::path pathOf (const juce::File& f)
+{
+    const auto* utf8 = f.getFullPathName().toRawUTF8();
+    return std::filesystem::path (std::u8string (reinterpret_cast<const char8_t*> (utf8)));
+}
+
+bool hasElementChildren (const juce::XmlElement& element)
+{
+    for (auto* child : element.getChildIterator())
+        if (! child->isTextElement())
+            return true;
+    return false;
+}
+
+bool looksNumeric (const juce::String& text)
+{
+    const auto trimmed = text.trim();
+    return trimmed.isNotEmpty() && trimmed.containsOnly ("0123456789.-+eE");
+}
+
+// Writes beside the target and renames over it in one step, so a failure at any point leaves the
+// user's existing file as it was and no partial file behind. (Deleting the old file first and then
+// moving the new one in would lose it if the move failed.)
+bool writeReplacing (const juce::XmlElement& xml, const juce::File& target)
+{
+    const auto temporary =
+        target.getParentDirectory().getNonexistentChildFile ("." + target.getFileName() + "-saving", ".tmp", false);
+    const juce::ScopeGuard removeTemporary { [&temporary] { temporary.deleteFile(); } };
+
     {
-        const auto* utf8 = f.getFullPathName().toRawUTF8();
-        return std::filesystem::path (std::u8string (reinterpret_cast<const char8_t*> (utf8)));
+        juce::FileOutputStream out (temporary);
+        if (! out.openedOk())
+            return false;
+        xml.writeTo (out, juce::XmlElement::TextFormat());
+        out.flush();
+        if (out.getStatus().failed())
+            return false;
     }
 
-    bool hasElementChildren (const juce::XmlElement& element)
-    {
-        for (auto* child : element.getChildIterator())
-            if (! child->isTextElement())
-                return true;
-        return false;
-    }
-
-    bool looksNumeric (const juce::String& text)
-    {
-        const auto trimmed = text.trim();
-        return trimmed.isNotEmpty() && trimmed.containsOnly ("0123456789.-+eE");
-    }
-
-    // Writes beside the target and renames over it in one step, so a failure at any point leaves the
-    // user's existing file as it was and no partial file behind. (Deleting the old file first and then
-    // moving the new one in would lose it if the move failed.)
-    bool writeReplacing (const juce::XmlElement& xml, const juce::File& target)
-    {
-        const auto temporary = target.getParentDirectory()
-                                   .getNonexistentChildFile ("." + target.getFileName() + "-saving", ".tmp", false);
-        const juce::ScopeGuard removeTemporary { [&temporary] { temporary.deleteFile(); } };
-
-        {
-            juce::FileOutputStream out (temporary);
-            if (! out.openedOk())
-                return false;
-            xml.writeTo (out, juce::XmlElement::TextFormat());
-            out.flush();
-            if (out.getStatus().failed())
-                return false;
-        }
-
-        std::error_code error;
-        std::filesystem::rename (pathOf (temporary), pathOf (target), error);
-        return ! error;
-    }
+    std::error_code error;
+    std::filesystem::rename (pathOf (temporary), pathOf (target), error);
+    return ! error;
+}
 }
 
 juce::File KSTNPresetFile::defaultFolder()
@@ -81,7 +81,8 @@ juce::File KSTNPresetFile::withExtension (const juce::File& f)
 
     // Only a short alphanumeric suffix is taken for a real extension, so "v1.2 bright" keeps its name.
     const bool isRealExtension = currentExtension.length() >= 2 && currentExtension.length() <= 16
-        && currentExtension.substring (1).containsOnly ("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789");
+        && currentExtension.substring (1).containsOnly (
+            "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789");
     const auto base = isRealExtension ? f.getFileNameWithoutExtension() : f.getFileName();
     return f.getSiblingFile (base + extension);
 }
@@ -127,7 +128,7 @@ KSTNPresetFile::Outcome KSTNPresetFile::save (KSTNPresetTarget& p, const juce::F
     if (! writeReplacing (*xml, target))
     {
         outcome.message = "The preset could not be written to " + target.getFullPathName()
-                          + ". Check that the folder is not read-only.";
+            + ". Check that the folder is not read-only.";
         return outcome;
     }
 

@@ -13,7 +13,12 @@ const std::vector<KSTNPresets::Preset>& KSTNPresets::all()
           { { "size", 0.85f }, { "metal", 0.2f }, { "space", 0.4f }, { "tape", 1.0f }, { "output", 0.8f } },
           "Just under +6 semitones at tape speed with a touch of ring." },
         { "Speed / Infant From Mars",
-          { { "size", 0.6f }, { "metal", 0.0f }, { "warble", 0.2f }, { "space", 0.5f }, { "tape", 1.0f }, { "output", 0.4f } },
+          { { "size", 0.6f },
+            { "metal", 0.0f },
+            { "warble", 0.2f },
+            { "space", 0.5f },
+            { "tape", 1.0f },
+            { "output", 0.4f } },
           "+4.2 semitones at tape speed, a little wobble, a larger room." },
         { "Type / Small High Visitor",
           { { "type", 0.0f }, { "size", 1.0f }, { "metal", 0.6f }, { "space", 0.5f }, { "output", -0.4f } },
@@ -49,7 +54,8 @@ juce::String KSTNPresets::categoryOf (const Preset& preset)
 
 const std::vector<int>& KSTNPresets::menuOrder()
 {
-    static const std::vector<int> order = [] {
+    static const std::vector<int> order = []
+    {
         const auto& presets = all();
         std::vector<int> result;
         juce::StringArray categories;
@@ -72,12 +78,13 @@ const std::vector<int>& KSTNPresets::menuOrder()
 
 void KSTNPresets::apply (const Preset& preset, juce::AudioProcessorValueTreeState& tree)
 {
-    kstn::moveParameters (tree.processor, [&preset] (const juce::RangedAudioParameter& parameter)
-    {
-        float target = parameter.getDefaultValue();
-        for (const auto& [id, value] : preset.values)
-            if (id == parameter.paramID)
-                target = parameter.convertTo0to1 (value);
-        return target;
-    });
+    kstn::moveParameters (tree.processor,
+                          [&preset] (const juce::RangedAudioParameter& parameter)
+                          {
+                              float target = parameter.getDefaultValue();
+                              for (const auto& [id, value] : preset.values)
+                                  if (id == parameter.paramID)
+                                      target = parameter.convertTo0to1 (value);
+                              return target;
+                          });
 }

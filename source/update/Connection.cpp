@@ -16,8 +16,7 @@ bool Connection::open (const juce::String& url, const juce::String& extraHeaders
     {
         const juce::ScopedLock sl (lock);
         stream = std::make_unique<juce::WebInputStream> (juce::URL (url), false);
-        stream->withConnectionTimeout (connectTimeoutMs)
-               .withNumRedirectsToFollow (0);
+        stream->withConnectionTimeout (connectTimeoutMs).withNumRedirectsToFollow (0);
 
         if (extraHeaders.isNotEmpty())
             stream->withExtraHeaders (extraHeaders);
@@ -91,9 +90,7 @@ Got Connection::get (const juce::String& url, size_t maximumBytes)
     return got;
 }
 
-Got Connection::download (const juce::String& url,
-                          const juce::File& file,
-                          juce::int64 expectedBytes,
+Got Connection::download (const juce::String& url, const juce::File& file, juce::int64 expectedBytes,
                           const std::function<bool (juce::int64)>& progress)
 {
     Got got;
@@ -150,7 +147,8 @@ Got Connection::download (const juce::String& url,
     if (cancelled)
         got.error = messages::cancelled;
     else if (total != expectedBytes && got.error.isEmpty())
-        got.error = "the download stopped part way (" + juce::String (total) + " of " + juce::String (expectedBytes) + " bytes)";
+        got.error = "the download stopped part way (" + juce::String (total) + " of " + juce::String (expectedBytes)
+            + " bytes)";
 
     return got;
 }

@@ -12,9 +12,9 @@ namespace brindlewick::update
 /** The outcome of one request. */
 struct Got
 {
-    int status = 0;            // the HTTP status, 0 when nothing answered
+    int status = 0; // the HTTP status, 0 when nothing answered
     juce::MemoryBlock body;
-    juce::String error;        // empty on success
+    juce::String error; // empty on success
 };
 
 /** One worker's requests to the update server. Requests run on the worker thread; cancel() may come
@@ -31,9 +31,7 @@ public:
     /** Fetches url into file, which must come to exactly expectedBytes. progress gets the running byte
         count and returns false to cancel. On failure the file may be left part-written.
     */
-    Got download (const juce::String& url,
-                  const juce::File& file,
-                  juce::int64 expectedBytes,
+    Got download (const juce::String& url, const juce::File& file, juce::int64 expectedBytes,
                   const std::function<bool (juce::int64)>& progress);
 
     void cancel();
@@ -43,7 +41,7 @@ private:
     bool open (const juce::String& url, const juce::String& extraHeaders, Got& got);
     void closeStream();
 
-    juce::CriticalSection lock;                      // guards stream against cancel() from another thread
+    juce::CriticalSection lock; // guards stream against cancel() from another thread
     std::unique_ptr<juce::WebInputStream> stream;
     std::atomic<bool> cancelled { false };
 };

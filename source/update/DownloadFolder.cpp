@@ -47,7 +47,8 @@ juce::File makeDownloadFolder (const juce::String& productKey)
     const auto root = downloadsRoot();
 
     // The cache folder itself is created private too when it is missing, as XDG asks.
-    if ((! cache.isDirectory() && ::mkdir (cache.getFullPathName().toRawUTF8(), S_IRWXU) != 0) || ! makePrivateFolder (root))
+    if ((! cache.isDirectory() && ::mkdir (cache.getFullPathName().toRawUTF8(), S_IRWXU) != 0)
+        || ! makePrivateFolder (root))
         return {};
 
     juce::Random random;

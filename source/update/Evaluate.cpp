@@ -3,11 +3,8 @@
 namespace brindlewick::update
 {
 
-Verdict evaluate (const Manifest& manifest,
-                  const juce::String& product,
-                  const Version& current,
-                  const juce::String& platform,
-                  const std::optional<Version>& os)
+Verdict evaluate (const Manifest& manifest, const juce::String& product, const Version& current,
+                  const juce::String& platform, const std::optional<Version>& os)
 {
     Verdict verdict;
     verdict.kind = Verdict::notListed;

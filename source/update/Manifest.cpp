@@ -71,7 +71,8 @@ namespace
     }
 
     /** Reads one installer entry; gives the reason it is unusable, or an empty string. */
-    juce::String readInstaller (const juce::var& entry, const juce::StringArray& hosts, bool allowLocal, Installer& installer)
+    juce::String readInstaller (const juce::var& entry, const juce::StringArray& hosts, bool allowLocal,
+                                Installer& installer)
     {
         installer.url = text (entry, "url");
         installer.size = integer (entry, "size");
@@ -94,7 +95,8 @@ namespace
     }
 
     /** Reads one product entry; gives the refusal message, or an empty string. */
-    juce::String readRelease (const juce::String& key, const juce::var& entry, const juce::StringArray& hosts, bool allowLocal, Release& release)
+    juce::String readRelease (const juce::String& key, const juce::var& entry, const juce::StringArray& hosts,
+                              bool allowLocal, Release& release)
     {
         release.id = key;
         release.name = text (entry, "name");
@@ -136,8 +138,7 @@ Opened openManifest (const juce::String& text, const std::array<uint8_t, 32>& pu
 
     const auto envelope = parseJson (text);
 
-    if (! isObject (envelope)
-        || envelope.getProperty ("format", {}).toString() != core_detail::manifestFormat
+    if (! isObject (envelope) || envelope.getProperty ("format", {}).toString() != core_detail::manifestFormat
         || ! envelope.getProperty ("payload", {}).isString())
         return refuse (Refusal::notManifest, notAManifest);
 

@@ -15,27 +15,27 @@ namespace brindlewick::update
 struct Installer
 {
     juce::String url;
-    juce::int64 size = 0;     // exact size in bytes
-    juce::String sha256;      // 64 lower-case hexadecimal digits
-    juce::String minOs;       // lowest operating-system version it runs on; may be empty
+    juce::int64 size = 0; // exact size in bytes
+    juce::String sha256; // 64 lower-case hexadecimal digits
+    juce::String minOs; // lowest operating-system version it runs on; may be empty
 };
 
 /** One product's current release. */
 struct Release
 {
-    juce::String id;          // the product's key in the manifest
+    juce::String id; // the product's key in the manifest
     juce::String name;
-    juce::String notes;       // may be empty
-    juce::String page;        // https address of the release page; may be empty
+    juce::String notes; // may be empty
+    juce::String page; // https address of the release page; may be empty
     Version version;
-    std::map<juce::String, Installer> platforms;   // keyed by platform, such as "mac-universal"
+    std::map<juce::String, Installer> platforms; // keyed by platform, such as "mac-universal"
 };
 
 /** A manifest whose signature and content have both been checked. */
 struct Manifest
 {
-    juce::String issued;             // kept as written, never interpreted
-    juce::StringArray allowedHosts;  // lower-case host names that may serve installers
+    juce::String issued; // kept as written, never interpreted
+    juce::StringArray allowedHosts; // lower-case host names that may serve installers
     std::map<juce::String, Release> products;
 };
 
@@ -43,7 +43,7 @@ struct Manifest
 enum class Refusal
 {
     none = 0,
-    notManifest = 1,    // wrong envelope, or a payload that does not decode
+    notManifest = 1, // wrong envelope, or a payload that does not decode
     notSigned = 2,
     badSignature = 3,
     badContent = 4
@@ -53,8 +53,8 @@ enum class Refusal
 struct Opened
 {
     Refusal refusal = Refusal::none;
-    juce::String message;   // empty when nothing was refused
-    Manifest manifest;      // filled only when nothing was refused
+    juce::String message; // empty when nothing was refused
+    Manifest manifest; // filled only when nothing was refused
 };
 
 /** Checks the envelope, the Ed25519 signature with publicKey, and every content rule, in that order.

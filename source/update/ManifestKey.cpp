@@ -3,7 +3,7 @@
 #include "update/KeyHex.h"
 
 #ifndef KESTRION_MANIFEST_PUBLIC_KEY_HEX
- #error "The build sets KESTRION_MANIFEST_PUBLIC_KEY_HEX from the CMake setting KESTRION_MANIFEST_PUBLIC_KEY"
+#error "The build sets KESTRION_MANIFEST_PUBLIC_KEY_HEX from the CMake setting KESTRION_MANIFEST_PUBLIC_KEY"
 #endif
 
 namespace brindlewick::update

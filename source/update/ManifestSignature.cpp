@@ -21,8 +21,7 @@ juce::MemoryBlock signedMessage (const juce::MemoryBlock& payload)
     return message;
 }
 
-bool signatureVerifies (const juce::MemoryBlock& signature,
-                        const std::array<uint8_t, publicKeyBytes>& publicKey,
+bool signatureVerifies (const juce::MemoryBlock& signature, const std::array<uint8_t, publicKeyBytes>& publicKey,
                         const juce::MemoryBlock& payload)
 {
     if (signature.getSize() != signatureBytes || ! sodiumReady())
@@ -31,9 +30,9 @@ bool signatureVerifies (const juce::MemoryBlock& signature,
     const auto message = signedMessage (payload);
 
     return crypto_sign_verify_detached (static_cast<const unsigned char*> (signature.getData()),
-                                        static_cast<const unsigned char*> (message.getData()),
-                                        message.getSize(),
-                                        publicKey.data()) == 0;
+                                        static_cast<const unsigned char*> (message.getData()), message.getSize(),
+                                        publicKey.data())
+        == 0;
 }
 
 } // namespace brindlewick::update::core_detail

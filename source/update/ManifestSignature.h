@@ -23,8 +23,7 @@ bool sodiumReady();
 juce::MemoryBlock signedMessage (const juce::MemoryBlock& payload);
 
 /** True when signature is a valid Ed25519 signature of signedMessage (payload) under publicKey. */
-bool signatureVerifies (const juce::MemoryBlock& signature,
-                        const std::array<uint8_t, publicKeyBytes>& publicKey,
+bool signatureVerifies (const juce::MemoryBlock& signature, const std::array<uint8_t, publicKeyBytes>& publicKey,
                         const juce::MemoryBlock& payload);
 
 } // namespace brindlewick::update::core_detail

@@ -8,7 +8,7 @@ namespace
     const juce::String ellipsis { juce::CharPointer_UTF8 ("\xe2\x80\xa6") };
 
     constexpr int cardMaxWidth = 492;
-    constexpr int margin = 16;          // between the overlay's edge and the card
+    constexpr int margin = 16; // between the overlay's edge and the card
     constexpr int padding = 22;
     constexpr int buttonHeight = 34;
     constexpr int barHeight = 18;
@@ -49,7 +49,8 @@ namespace
 }
 
 UpdateChecker::Overlay::Overlay (UpdateChecker& checker)
-    : owner (checker), bar (std::make_unique<Bar>())
+    : owner (checker),
+      bar (std::make_unique<Bar>())
 {
     setComponentID ("updateOverlay");
     setWantsKeyboardFocus (true);
@@ -80,7 +81,8 @@ UpdateChecker::Overlay::Overlay (UpdateChecker& checker)
         button->setMouseCursor (juce::MouseCursor::PointingHandCursor);
     }
 
-    for (auto* child : std::initializer_list<juce::Component*> { &titleLabel, &bodyLabel, &notes, bar.get(), &progressLabel, &secondary, &primary })
+    for (auto* child : std::initializer_list<juce::Component*> { &titleLabel, &bodyLabel, &notes, bar.get(),
+                                                                 &progressLabel, &secondary, &primary })
         addChildComponent (child);
 }
 
@@ -95,21 +97,32 @@ void UpdateChecker::Overlay::configure()
     switch (owner.state)
     {
         case checking:
-            texts = { "Checking for updates" + ellipsis, "Asking the Brindlewick update server for the latest version.", {}, "Cancel" };
+            texts = { "Checking for updates" + ellipsis,
+                      "Asking the Brindlewick update server for the latest version.",
+                      {},
+                      "Cancel" };
             break;
         case upToDate:
-            texts = { "You're up to date (" + owner.versionText + ")", "There is no newer version of " + name + ".", "OK", {} };
+            texts = {
+                "You're up to date (" + owner.versionText + ")", "There is no newer version of " + name + ".", "OK", {}
+            };
             break;
         case updateAvailable:
-            texts = { "Version " + version + " is available", "You have " + owner.versionText + ". What's new:",
-                      "Download and install", "Later", true };
+            texts = { "Version " + version + " is available",
+                      "You have " + owner.versionText + ". What's new:", "Download and install", "Later", true };
             break;
         case downloading:
-            texts = { "Downloading " + name + " " + version + ellipsis, "You can keep working while it downloads.",
-                      {}, "Cancel", false, true };
+            texts = { "Downloading " + name + " " + version + ellipsis,
+                      "You can keep working while it downloads.",
+                      {},
+                      "Cancel",
+                      false,
+                      true };
             break;
         case verifying:
-            texts = { "Checking the download" + ellipsis, "Making sure it is exactly the signed release.", {}, {}, false, true };
+            texts = {
+                "Checking the download" + ellipsis, "Making sure it is exactly the signed release.", {}, {}, false, true
+            };
             break;
         case readyToInstall:
             texts = { "Close your DAW to finish",
@@ -121,13 +134,11 @@ void UpdateChecker::Overlay::configure()
             texts = { "The installer is open",
                       "Save your work, close your DAW, then follow the installer's steps. " + name + " " + version
                           + " is ready the next time you open your DAW.",
-                      "OK", {} };
+                      "OK",
+                      {} };
             break;
-        case message:
-            texts = { owner.title, owner.body, "Open download page", "Close" };
-            break;
-        case hidden:
-            break;
+        case message: texts = { owner.title, owner.body, "Open download page", "Close" }; break;
+        case hidden: break;
     }
 
     titleLabel.setText (texts.title, juce::dontSendNotification);
@@ -141,7 +152,8 @@ void UpdateChecker::Overlay::configure()
 
     showNotes = texts.notes;
     showBar = texts.bar;
-    notes.setText (owner.release.notes.isNotEmpty() ? owner.release.notes : juce::String ("(No release notes.)"), false);
+    notes.setText (owner.release.notes.isNotEmpty() ? owner.release.notes : juce::String ("(No release notes.)"),
+                   false);
     notes.setVisible (showNotes);
     bar->setVisible (showBar);
     progressLabel.setVisible (showBar);
@@ -170,7 +182,8 @@ void UpdateChecker::Overlay::refreshProgress()
 
     bar->setValue (owner.progress);
     const auto megabytes = [] (juce::int64 bytes) { return juce::String (static_cast<double> (bytes) / 1e6, 1); };
-    progressLabel.setText (megabytes (owner.bytesDone) + " of " + megabytes (owner.installer.size) + " MB", juce::dontSendNotification);
+    progressLabel.setText (megabytes (owner.bytesDone) + " of " + megabytes (owner.installer.size) + " MB",
+                           juce::dontSendNotification);
 }
 
 void UpdateChecker::Overlay::resized()
@@ -182,12 +195,14 @@ void UpdateChecker::Overlay::layOut()
 {
     const auto width = juce::jmin (getWidth(), cardMaxWidth);
     const auto contentWidth = width - 2 * margin - 2 * padding;
-    const auto titleHeight = titleLabel.isVisible() ? textHeight (titleLabel.getText(), titleLabel.getFont(), contentWidth) : 0;
-    const auto bodyHeight = bodyLabel.isVisible() ? textHeight (bodyLabel.getText(), bodyLabel.getFont(), contentWidth) : 0;
+    const auto titleHeight =
+        titleLabel.isVisible() ? textHeight (titleLabel.getText(), titleLabel.getFont(), contentWidth) : 0;
+    const auto bodyHeight =
+        bodyLabel.isVisible() ? textHeight (bodyLabel.getText(), bodyLabel.getFont(), contentWidth) : 0;
     const auto anyButton = primary.isVisible() || secondary.isVisible();
 
-    auto cardHeight = titleHeight + (bodyLabel.isVisible() ? 8 + bodyHeight : 0)
-                    + (anyButton ? 54 : 0) + (showBar ? 56 : 0) + 44;
+    auto cardHeight =
+        titleHeight + (bodyLabel.isVisible() ? 8 + bodyHeight : 0) + (anyButton ? 54 : 0) + (showBar ? 56 : 0) + 44;
     auto notesHeight = 0;
 
     if (showNotes)

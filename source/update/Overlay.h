@@ -63,7 +63,7 @@ private:
 
     double value = 0.0;
     double shown = 0.0;
-    juce::ProgressBar drawn { shown };   // never on screen: the look-and-feel draws from it
+    juce::ProgressBar drawn { shown }; // never on screen: the look-and-feel draws from it
 };
 
 } // namespace brindlewick::update

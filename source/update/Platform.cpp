@@ -9,13 +9,13 @@ namespace brindlewick::update
 
 juce::String platformKey()
 {
-   #if defined (__aarch64__)
+#if defined(__aarch64__)
     return "linux-aarch64";
-   #elif defined (__x86_64__)
+#elif defined(__x86_64__)
     return "linux-x86_64";
-   #else
-    #error "Name this architecture's platform key for update manifests"
-   #endif
+#else
+#error "Name this architecture's platform key for update manifests"
+#endif
 }
 
 const juce::StringArray& knownPlatformKeys()
@@ -71,7 +71,8 @@ bool openWithDesktop (const juce::String& target, int waitMs)
 
 juce::String launchInstaller (const juce::File& file)
 {
-    return openWithDesktop (file.getFullPathName(), 5000) ? juce::String() : juce::String ("Linux would not open the installer");
+    return openWithDesktop (file.getFullPathName(), 5000) ? juce::String()
+                                                          : juce::String ("Linux would not open the installer");
 }
 
 juce::String sha256Of (const juce::File& file)

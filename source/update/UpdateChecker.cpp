@@ -43,7 +43,8 @@ UpdateChecker::Server UpdateChecker::Server::production()
 
 UpdateChecker::UpdateChecker (juce::String productKeyToUse, juce::String versionTextToUse, juce::Component& hostToUse,
                               juce::LookAndFeel* lookAndFeelToUse)
-    : UpdateChecker (std::move (productKeyToUse), std::move (versionTextToUse), hostToUse, lookAndFeelToUse, Server::production())
+    : UpdateChecker (std::move (productKeyToUse), std::move (versionTextToUse), hostToUse, lookAndFeelToUse,
+                     Server::production())
 {
 }
 
@@ -114,51 +115,61 @@ void UpdateChecker::checkNow()
     const auto allowLocal = server.allowLocal;
     const auto current = *buildVersion;
 
-    startJob ([=] (Job& worker)
-    {
-        // Judged before anything is sent: a refused address is never contacted.
-        const auto addressOk = urlAllowedForManifest (url, allowLocal);
-        auto got = addressOk ? worker.connection.get (url, manifestLimitBytes) : Got {};
-
-        if (worker.connection.isCancelled() || worker.threadShouldExit())
-            return;
-
-        if (! addressOk)
-            got.error = "the update address is not https";
-
-        if (got.error.isNotEmpty() || got.status != 200)
+    startJob (
+        [=] (Job& worker)
         {
-            const auto reason = got.error;
-            post (worker, [reason] (UpdateChecker& checker)
+            // Judged before anything is sent: a refused address is never contacted.
+            const auto addressOk = urlAllowedForManifest (url, allowLocal);
+            auto got = addressOk ? worker.connection.get (url, manifestLimitBytes) : Got {};
+
+            if (worker.connection.isCancelled() || worker.threadShouldExit())
+                return;
+
+            if (! addressOk)
+                got.error = "the update address is not https";
+
+            if (got.error.isNotEmpty() || got.status != 200)
             {
-                checker.showMessage (couldNotCheck, "No answer from the update server (" + reason + "). Check your internet connection "
-                                                    "and try again, or get the latest version from the download page.");
-            });
-            return;
-        }
+                const auto reason = got.error;
+                post (worker,
+                      [reason] (UpdateChecker& checker)
+                      {
+                          checker.showMessage (
+                              couldNotCheck,
+                              "No answer from the update server (" + reason
+                                  + "). Check your internet connection "
+                                    "and try again, or get the latest version from the download page.");
+                      });
+                return;
+            }
 
-        const auto opened = openManifest (got.body.toString(), key, allowLocal);
+            const auto opened = openManifest (got.body.toString(), key, allowLocal);
 
-        if (opened.refusal != Refusal::none)
-        {
-            const auto reason = opened.message;
-            post (worker, [reason] (UpdateChecker& checker)
+            if (opened.refusal != Refusal::none)
             {
-                checker.showMessage (couldNotCheck, "The update information could not be verified (" + reason + "), so nothing was "
-                                                    "downloaded. Please get the latest version from the download page.");
-            });
-            return;
-        }
+                const auto reason = opened.message;
+                post (worker,
+                      [reason] (UpdateChecker& checker)
+                      {
+                          checker.showMessage (
+                              couldNotCheck,
+                              "The update information could not be verified (" + reason
+                                  + "), so nothing was "
+                                    "downloaded. Please get the latest version from the download page.");
+                      });
+                return;
+            }
 
-        const auto verdict = evaluate (opened.manifest, product, current, platform, os);
-        const auto hosts = opened.manifest.allowedHosts;
+            const auto verdict = evaluate (opened.manifest, product, current, platform, os);
+            const auto hosts = opened.manifest.allowedHosts;
 
-        post (worker, [verdict, hosts, platform, os] (UpdateChecker& checker)
-        {
-            checker.allowedHosts = hosts;
-            checker.checked (verdict, platform, os);
+            post (worker,
+                  [verdict, hosts, platform, os] (UpdateChecker& checker)
+                  {
+                      checker.allowedHosts = hosts;
+                      checker.checked (verdict, platform, os);
+                  });
         });
-    });
 }
 
 void UpdateChecker::checked (const Verdict& verdict, const juce::String& platform, const std::optional<Version>& os)
@@ -169,13 +180,12 @@ void UpdateChecker::checked (const Verdict& verdict, const juce::String& platfor
 
     switch (verdict.kind)
     {
-        case Verdict::updateAvailable:
-            state = updateAvailable;
-            break;
+        case Verdict::updateAvailable: state = updateAvailable; break;
 
         case Verdict::noInstaller:
             title = "Version " + version + " is available";
-            body = "There is no installer for " + systemName (platform) + " in this update yet. Please get it from the download page.";
+            body = "There is no installer for " + systemName (platform)
+                + " in this update yet. Please get it from the download page.";
             state = message;
             break;
 
@@ -184,15 +194,13 @@ void UpdateChecker::checked (const Verdict& verdict, const juce::String& platfor
             const auto osName = minOsName (platform);
             title = "Version " + version + " needs a newer " + systemName (platform);
             body = "It needs " + osName + " " + installer.minOs + " or later"
-                 + (os ? ", and this computer has " + osName + " " + os->toString() : juce::String())
-                 + ". The version you have keeps working.";
+                + (os ? ", and this computer has " + osName + " " + os->toString() : juce::String())
+                + ". The version you have keeps working.";
             state = message;
             break;
         }
 
-        default:
-            state = upToDate;
-            break;
+        default: state = upToDate; break;
     }
 
     showCard();
@@ -212,92 +220,98 @@ void UpdateChecker::startDownload()
     const auto version = release.version;
     const auto platform = platformKey();
 
-    startJob ([=] (Job& worker)
-    {
-        if (! urlOk)
+    startJob (
+        [=] (Job& worker)
         {
-            post (worker, [] (UpdateChecker& checker)
+            if (! urlOk)
             {
-                checker.showMessage ("Download refused", "The installer's address is not one we trust.");
-            });
-            return;
-        }
-
-        removeOldDownloads (product);
-        const auto folder = makeDownloadFolder (product);
-        const auto file = folder.getChildFile (installerFileName (product, version, platform));
-        const auto expected = toFetch.size;
-        auto lastPost = std::optional<juce::uint32>();
-
-        const auto reportProgress = [&] (juce::int64 bytes)
-        {
-            if (worker.threadShouldExit())
-                return false;
-
-            const auto now = juce::Time::getMillisecondCounter();
-
-            if (! lastPost || now - *lastPost >= 80 || bytes == expected)
-            {
-                lastPost = now;
-                post (worker, [bytes, expected] (UpdateChecker& checker)
-                {
-                    checker.bytesDone = bytes;
-                    checker.progress = expected > 0 ? static_cast<double> (bytes) / static_cast<double> (expected) : 0.0;
-
-                    if (checker.overlay != nullptr)
-                        checker.overlay->refreshProgress();
-                });
+                post (worker,
+                      [] (UpdateChecker& checker)
+                      { checker.showMessage ("Download refused", "The installer's address is not one we trust."); });
+                return;
             }
 
-            return true;
-        };
+            removeOldDownloads (product);
+            const auto folder = makeDownloadFolder (product);
+            const auto file = folder.getChildFile (installerFileName (product, version, platform));
+            const auto expected = toFetch.size;
+            auto lastPost = std::optional<juce::uint32>();
 
-        Got got;
-
-        if (folder == juce::File())
-            got.error = "could not write to " + downloadsRoot().getFullPathName();
-        else
-            got = worker.connection.download (toFetch.url, file, expected, reportProgress);
-
-        if (worker.connection.isCancelled() || worker.threadShouldExit())
-        {
-            folder.deleteRecursively (false);
-            return;
-        }
-
-        if (got.error.isNotEmpty() || got.status != 200)
-        {
-            folder.deleteRecursively (false);
-            const auto reason = got.error;
-            post (worker, [reason] (UpdateChecker& checker)
+            const auto reportProgress = [&] (juce::int64 bytes)
             {
-                checker.showMessage ("The download didn't finish", "The update could not be downloaded (" + reason + "). Nothing was installed. "
-                                     + downloadPageHint);
-            });
-            return;
-        }
+                if (worker.threadShouldExit())
+                    return false;
 
-        post (worker, [] (UpdateChecker& checker)
-        {
-            checker.state = verifying;
-            checker.showCard();
+                const auto now = juce::Time::getMillisecondCounter();
+
+                if (! lastPost || now - *lastPost >= 80 || bytes == expected)
+                {
+                    lastPost = now;
+                    post (worker,
+                          [bytes, expected] (UpdateChecker& checker)
+                          {
+                              checker.bytesDone = bytes;
+                              checker.progress =
+                                  expected > 0 ? static_cast<double> (bytes) / static_cast<double> (expected) : 0.0;
+
+                              if (checker.overlay != nullptr)
+                                  checker.overlay->refreshProgress();
+                          });
+                }
+
+                return true;
+            };
+
+            Got got;
+
+            if (folder == juce::File())
+                got.error = "could not write to " + downloadsRoot().getFullPathName();
+            else
+                got = worker.connection.download (toFetch.url, file, expected, reportProgress);
+
+            if (worker.connection.isCancelled() || worker.threadShouldExit())
+            {
+                folder.deleteRecursively (false);
+                return;
+            }
+
+            if (got.error.isNotEmpty() || got.status != 200)
+            {
+                folder.deleteRecursively (false);
+                const auto reason = got.error;
+                post (worker,
+                      [reason] (UpdateChecker& checker)
+                      {
+                          checker.showMessage ("The download didn't finish",
+                                               "The update could not be downloaded (" + reason
+                                                   + "). Nothing was installed. " + downloadPageHint);
+                      });
+                return;
+            }
+
+            post (worker,
+                  [] (UpdateChecker& checker)
+                  {
+                      checker.state = verifying;
+                      checker.showCard();
+                  });
+
+            if (file.existsAsFile() && file.getSize() == expected && sha256Of (file) == toFetch.sha256.toLowerCase())
+            {
+                const auto path = file.getFullPathName();
+                post (worker,
+                      [path] (UpdateChecker& checker)
+                      {
+                          checker.downloadedFile = path;
+                          checker.state = readyToInstall;
+                          checker.showCard();
+                      });
+                return;
+            }
+
+            folder.deleteRecursively (false);
+            post (worker, [] (UpdateChecker& checker) { checker.hashRefused(); });
         });
-
-        if (file.existsAsFile() && file.getSize() == expected && sha256Of (file) == toFetch.sha256.toLowerCase())
-        {
-            const auto path = file.getFullPathName();
-            post (worker, [path] (UpdateChecker& checker)
-            {
-                checker.downloadedFile = path;
-                checker.state = readyToInstall;
-                checker.showCard();
-            });
-            return;
-        }
-
-        folder.deleteRecursively (false);
-        post (worker, [] (UpdateChecker& checker) { checker.hashRefused(); });
-    });
 }
 
 void UpdateChecker::openInstaller()
@@ -308,46 +322,52 @@ void UpdateChecker::openInstaller()
     const auto file = juce::File (downloadedFile);
     const auto expected = installer;
 
-    startJob ([=] (Job& worker)
-    {
-        // Checked again right before opening: the file may have changed since it was downloaded.
-        const auto intact = file.existsAsFile() && file.getSize() == expected.size && sha256Of (file) == expected.sha256.toLowerCase();
-
-        if (! intact)
+    startJob (
+        [=] (Job& worker)
         {
-            file.getParentDirectory().deleteRecursively (false);
-            post (worker, [] (UpdateChecker& checker)
-            {
-                checker.downloadedFile.clear();
-                checker.hashRefused();
-            });
-            return;
-        }
+            // Checked again right before opening: the file may have changed since it was downloaded.
+            const auto intact = file.existsAsFile() && file.getSize() == expected.size
+                && sha256Of (file) == expected.sha256.toLowerCase();
 
-        // Opened from here, straight after the check, so the opener's exit can be waited for
-        // without holding up the editor.
-        const auto result = launchInstaller (file);
-        const auto path = file.getFullPathName();
-
-        post (worker, [result, path] (UpdateChecker& checker)
-        {
-            if (result.isEmpty())
+            if (! intact)
             {
-                checker.state = installerOpen;
-                checker.showCard();
+                file.getParentDirectory().deleteRecursively (false);
+                post (worker,
+                      [] (UpdateChecker& checker)
+                      {
+                          checker.downloadedFile.clear();
+                          checker.hashRefused();
+                      });
                 return;
             }
 
-            checker.showMessage ("The installer didn't open", result + ". It is saved at " + path
-                                 + " -- you can open it from there, or get it from the download page.");
+            // Opened from here, straight after the check, so the opener's exit can be waited for
+            // without holding up the editor.
+            const auto result = launchInstaller (file);
+            const auto path = file.getFullPathName();
+
+            post (worker,
+                  [result, path] (UpdateChecker& checker)
+                  {
+                      if (result.isEmpty())
+                      {
+                          checker.state = installerOpen;
+                          checker.showCard();
+                          return;
+                      }
+
+                      checker.showMessage ("The installer didn't open",
+                                           result + ". It is saved at " + path
+                                               + " -- you can open it from there, or get it from the download page.");
+                  });
         });
-    });
 }
 
 void UpdateChecker::hashRefused()
 {
     showMessage ("The download could not be verified",
-                 "It did not match the signed update information, so it was deleted and not opened. " + downloadPageHint);
+                 "It did not match the signed update information, so it was deleted and not opened. "
+                     + downloadPageHint);
 }
 
 void UpdateChecker::openDownloadPage()
@@ -361,12 +381,12 @@ void UpdateChecker::primaryClicked()
     switch (state)
     {
         case updateAvailable: startDownload(); return;
-        case readyToInstall:  openInstaller(); return;
-        case message:         openDownloadPage(); break;
+        case readyToInstall: openInstaller(); return;
+        case message: openDownloadPage(); break;
         case checking:
         case downloading:
-        case verifying:       stopJob(); break;
-        default:              break;
+        case verifying: stopJob(); break;
+        default: break;
     }
 
     close();
@@ -459,12 +479,13 @@ void UpdateChecker::stopJob()
 
 void UpdateChecker::post (Job& worker, std::function<void (UpdateChecker&)> function)
 {
-    juce::MessageManager::callAsync ([target = worker.owner, postedBy = worker.generation, toRun = std::move (function)]
-    {
-        // A job that was stopped or replaced since has an older generation: its results are dropped.
-        if (auto* checker = target.get(); checker != nullptr && checker->generation == postedBy)
-            toRun (*checker);
-    });
+    juce::MessageManager::callAsync (
+        [target = worker.owner, postedBy = worker.generation, toRun = std::move (function)]
+        {
+            // A job that was stopped or replaced since has an older generation: its results are dropped.
+            if (auto* checker = target.get(); checker != nullptr && checker->generation == postedBy)
+                toRun (*checker);
+        });
 }
 
 void UpdateChecker::componentMovedOrResized (juce::Component&, bool, bool wasResized)

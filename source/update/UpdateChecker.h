@@ -27,7 +27,7 @@ public:
     {
         juce::String manifestUrl;
         std::array<uint8_t, 32> publicKey {};
-        bool allowLocal = false;     // http on this machine, for the manifest and installers
+        bool allowLocal = false; // http on this machine, for the manifest and installers
 
         /** Brindlewick's update server, the key compiled into this build, https only. */
         static Server production();
@@ -55,7 +55,8 @@ public:
     /** The editor's checker: Brindlewick's server. lookAndFeel, when given, is set on the card;
         otherwise the card draws with the host's.
     */
-    UpdateChecker (juce::String productKey, juce::String versionText, juce::Component& host, juce::LookAndFeel* lookAndFeel);
+    UpdateChecker (juce::String productKey, juce::String versionText, juce::Component& host,
+                   juce::LookAndFeel* lookAndFeel);
 
     /** Only for tests: another server, such as one on this machine. */
     UpdateChecker (juce::String productKey, juce::String versionText, juce::Component& host,

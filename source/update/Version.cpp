@@ -18,10 +18,7 @@ std::optional<Version> Version::parse (const juce::String& text)
     if (rest.startsWithChar ('v') || rest.startsWithChar ('V'))
         rest = rest.substring (1);
 
-    if (rest.isEmpty()
-        || ! rest.containsOnly ("0123456789.")
-        || rest.startsWithChar ('.')
-        || rest.endsWithChar ('.')
+    if (rest.isEmpty() || ! rest.containsOnly ("0123456789.") || rest.startsWithChar ('.') || rest.endsWithChar ('.')
         || rest.contains (".."))
         return std::nullopt;
 

@@ -25,7 +25,10 @@ public:
     juce::String toString() const;
 
 private:
-    explicit Version (std::vector<int> partsToUse) : parts (std::move (partsToUse)) {}
+    explicit Version (std::vector<int> partsToUse)
+        : parts (std::move (partsToUse))
+    {
+    }
 
     std::vector<int> parts { 0 };
 };

@@ -11,7 +11,11 @@ namespace testkit
 {
 struct MovingPlayHead : juce::AudioPlayHead
 {
-    explicit MovingPlayHead (double tempo, double rate = 48000.0) : bpm (tempo), sampleRate (rate) {}
+    explicit MovingPlayHead (double tempo, double rate = 48000.0)
+        : bpm (tempo),
+          sampleRate (rate)
+    {
+    }
 
     juce::Optional<PositionInfo> getPosition() const override
     {

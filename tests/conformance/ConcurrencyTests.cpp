@@ -17,7 +17,15 @@ class AudioThread
 {
 public:
     explicit AudioThread (std::function<void()> processOnce)
-        : thread ([this, work = std::move (processOnce)] { while (! stop.load()) { work(); ++blocks; } })
+        : thread (
+            [this, work = std::move (processOnce)]
+            {
+                while (! stop.load())
+                {
+                    work();
+                    ++blocks;
+                }
+            })
     {
     }
 
@@ -58,7 +66,8 @@ TEST (Concurrency, SeveralInstancesPrepareAtOnce)
 
     std::vector<std::thread> hosts;
     for (size_t i = 0; i < processors.size(); ++i)
-        hosts.emplace_back ([&processors, i] { processors[i]->prepareToPlay (i % 2 == 0 ? 32000.0 : 44100.0, blockSize); });
+        hosts.emplace_back ([&processors, i]
+                            { processors[i]->prepareToPlay (i % 2 == 0 ? 32000.0 : 44100.0, blockSize); });
     for (auto& host : hosts)
         host.join();
 
@@ -68,7 +77,8 @@ TEST (Concurrency, SeveralInstancesPrepareAtOnce)
         KSTNProcessor alone;
         alone.prepareToPlay (rate, blockSize);
         for (size_t i = rate == 32000.0 ? 0 : 1; i < processors.size(); i += 2)
-            EXPECT_EQ (processors[i]->getLatencySamples(), alone.getLatencySamples()) << "instance " << i << " at " << rate;
+            EXPECT_EQ (processors[i]->getLatencySamples(), alone.getLatencySamples())
+                << "instance " << i << " at " << rate;
     }
 }
 
@@ -96,7 +106,12 @@ TEST (Concurrency, MidiLearnQueueUnderBothThreads)
     juce::AudioBuffer<float> buffer (2, blockSize);
     juce::Random random (61);
     {
-        AudioThread audio ([&] { fillNoise (buffer, random); processor.processBlock (buffer, midi); });
+        AudioThread audio (
+            [&]
+            {
+                fillNoise (buffer, random);
+                processor.processBlock (buffer, midi);
+            });
         for (int round = 0; round < 200; ++round)
         {
             learn.timerCallback(); // the 60 Hz timer's work
@@ -123,7 +138,12 @@ TEST (Concurrency, MetersTakenWhileProcessing)
 
     float highest = 0.0f;
     {
-        AudioThread audio ([&] { fillNoise (buffer, random); processor.processBlock (buffer, midi); });
+        AudioThread audio (
+            [&]
+            {
+                fillNoise (buffer, random);
+                processor.processBlock (buffer, midi);
+            });
         for (int i = 0; i < 20000 || audio.blocks.load() < 20; ++i)
         {
             const auto levels = meters.take();
@@ -167,17 +187,23 @@ TEST (Concurrency, StateSavedFromAnotherThread)
     std::vector<juce::MemoryBlock> saved;
     std::atomic<int> saves { 0 };
     {
-        AudioThread audio ([&] { fillNoise (buffer, audioRandom); processor.processBlock (buffer, midi); });
-        std::atomic<bool> switching { true };
-        std::thread hostThread ([&]
-        {
-            while (switching.load())
+        AudioThread audio (
+            [&]
             {
-                saved.emplace_back();
-                processor.getStateInformation (saved.back());
-                ++saves;
-            }
-        });
+                fillNoise (buffer, audioRandom);
+                processor.processBlock (buffer, midi);
+            });
+        std::atomic<bool> switching { true };
+        std::thread hostThread (
+            [&]
+            {
+                while (switching.load())
+                {
+                    saved.emplace_back();
+                    processor.getStateInformation (saved.back());
+                    ++saves;
+                }
+            });
 
         // Every switch waits for saves to run after it, so the two threads are sure to overlap all along.
         for (int round = 0; round < 200; ++round)

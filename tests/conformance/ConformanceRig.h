@@ -14,11 +14,11 @@ using host::HostedPlugin;
 // Repetition counts are kept bounded; sanitizer builds (KESTRION_CONFORMANCE_SHORT) run a quarter of them.
 inline int rounds (int normal)
 {
-   #if KESTRION_CONFORMANCE_SHORT
+#if KESTRION_CONFORMANCE_SHORT
     return std::max (1, normal / 4);
-   #else
+#else
     return normal;
-   #endif
+#endif
 }
 
 inline juce::AudioBuffer<float> noise (int channels, int samples, juce::Random& random, float level = 1.0f)
@@ -86,7 +86,8 @@ inline std::vector<juce::AudioProcessorParameter*> parametersByName (HostedPlugi
         for (auto*& parameter : parameters)
             if (parameter->getName (256) == "Bypass")
                 parameter = plugin.processor().getBypassParameter();
-    std::sort (parameters.begin(), parameters.end(), [] (auto* a, auto* b) { return a->getName (256) < b->getName (256); });
+    std::sort (parameters.begin(), parameters.end(),
+               [] (auto* a, auto* b) { return a->getName (256) < b->getName (256); });
     return parameters;
 }
 
@@ -121,7 +122,7 @@ inline std::string describeDifferences (const std::vector<juce::AudioProcessorPa
         const float now = parameters[i]->getValue();
         if (! (std::abs (now - expected[i]) <= tolerance))
             text += parameters[i]->getName (256).toStdString() + " is " + std::to_string (now) + ", expected "
-                    + std::to_string (expected[i]) + "\n";
+                + std::to_string (expected[i]) + "\n";
     }
     return text;
 }

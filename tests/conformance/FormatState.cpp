@@ -37,7 +37,8 @@ juce::MemoryBlock pluginChunkOf (host::Format format, const juce::MemoryBlock& h
     return chunk;
 }
 
-juce::MemoryBlock withPluginChunk (host::Format format, const juce::MemoryBlock& hostState, const juce::MemoryBlock& pluginChunk)
+juce::MemoryBlock withPluginChunk (host::Format format, const juce::MemoryBlock& hostState,
+                                   const juce::MemoryBlock& pluginChunk)
 {
     juce::MemoryBlock result;
     if (format == host::Format::vst3)
@@ -58,7 +59,8 @@ juce::MemoryBlock withPluginChunk (host::Format format, const juce::MemoryBlock&
     const auto literal = stateLiteral (turtle);
     if (literal.getStart() < 0 || literal.getEnd() <= literal.getStart())
         return result;
-    const auto replaced = turtle.substring (0, literal.getStart() + 1) + pluginChunk.toBase64Encoding() + turtle.substring (literal.getEnd());
+    const auto replaced = turtle.substring (0, literal.getStart() + 1) + pluginChunk.toBase64Encoding()
+        + turtle.substring (literal.getEnd());
     result.append (replaced.toRawUTF8(), replaced.getNumBytesAsUTF8());
     return result;
 }

@@ -9,7 +9,8 @@ namespace kstn::conformance
 // reach into that wrapping, so damaged data can be handed to the plug-in's own state path the way a
 // damaged session file would hand it.
 juce::MemoryBlock pluginChunkOf (host::Format format, const juce::MemoryBlock& hostState);
-juce::MemoryBlock withPluginChunk (host::Format format, const juce::MemoryBlock& hostState, const juce::MemoryBlock& pluginChunk);
+juce::MemoryBlock withPluginChunk (host::Format format, const juce::MemoryBlock& hostState,
+                                   const juce::MemoryBlock& pluginChunk);
 
 // The plug-in chunk's own framing: the framework's XML-in-binary block ("VC2!", length, text, zero byte),
 // which VST3 follows with the wrapper's private-data trailer.

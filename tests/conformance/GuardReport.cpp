@@ -138,20 +138,37 @@ namespace
     };
 
     const KnownCall knownCalls[] = {
-        { { "pthread_mutex_lock" }, "juce::JuceVST3Component::processAudio<",
-          "the VST3 wrapper's callback lock, taken around every process call", 0, false },
-        { { "pthread_mutex_lock" }, "juce::lv2_client::LV2PluginInstance::run(",
-          "the LV2 wrapper's callback lock, taken around every run call", 0, false },
-        { { "pthread_mutex_lock" }, "juce::AudioProcessorParameter::sendValueChangedMessageToListeners(",
-          "the listener list of a framework parameter, locked for every change the host sends", -1, false },
-        { { "pthread_mutex_lock" }, "juce::AudioProcessorValueTreeState::ParameterAdapter::parameterValueChanged(",
-          "the listener list of the parameter tree's adapter, locked for every change the host sends", -1, false },
-        { { "malloc", "free" }, "juce::lv2_client::LV2PluginInstance::run(",
-          "the LV2 wrapper's audio buffer, allocated again on an instance's first run call", 1, true },
+        { { "pthread_mutex_lock" },
+          "juce::JuceVST3Component::processAudio<",
+          "the VST3 wrapper's callback lock, taken around every process call",
+          0,
+          false },
+        { { "pthread_mutex_lock" },
+          "juce::lv2_client::LV2PluginInstance::run(",
+          "the LV2 wrapper's callback lock, taken around every run call",
+          0,
+          false },
+        { { "pthread_mutex_lock" },
+          "juce::AudioProcessorParameter::sendValueChangedMessageToListeners(",
+          "the listener list of a framework parameter, locked for every change the host sends",
+          -1,
+          false },
+        { { "pthread_mutex_lock" },
+          "juce::AudioProcessorValueTreeState::ParameterAdapter::parameterValueChanged(",
+          "the listener list of the parameter tree's adapter, locked for every change the host sends",
+          -1,
+          false },
+        { { "malloc", "free" },
+          "juce::lv2_client::LV2PluginInstance::run(",
+          "the LV2 wrapper's audio buffer, allocated again on an instance's first run call",
+          1,
+          true },
     };
 
     // The dynamic linker allocates a binary's thread-local block once, when a new thread first touches it.
-    const KnownCall threadLocal { { "malloc" }, "", "the framework's thread-local data, set up when a new audio thread first uses it", 1, false };
+    const KnownCall threadLocal {
+        { "malloc" }, "", "the framework's thread-local data, set up when a new audio thread first uses it", 1, false
+    };
 
     bool names (const KnownCall& known, const Violation& violation)
     {
@@ -201,14 +218,16 @@ Verdict judge (const std::string& location, Calls calls, int processCalls)
         }
 
         size_t caller = 0;
-        while (caller < frames.size() && (isGuardFunction (frames[caller], v) || isSystemLibrary (frames[caller].binary)))
+        while (caller < frames.size()
+               && (isGuardFunction (frames[caller], v) || isSystemLibrary (frames[caller].binary)))
             ++caller;
         if (caller == frames.size() || ! startsWith (frames[caller].binary, location.c_str()))
             continue; // the host's own code
 
-        if (const auto* known = knownCallFor (v, frames, caller); known != nullptr && withinAllowance (*known, v, calls, processCalls))
+        if (const auto* known = knownCallFor (v, frames, caller);
+            known != nullptr && withinAllowance (*known, v, calls, processCalls))
             verdict.frameworkCalls += std::string (v.function) + " x" + std::to_string (v.count) + " in "
-                                      + frames[caller].function + ": " + known->reason + "\n";
+                + frames[caller].function + ": " + known->reason + "\n";
         else
             verdict.failures += "framework code inside the plug-in: " + describe (v);
     }

@@ -10,7 +10,7 @@ namespace audio
 {
 struct Frame
 {
-    std::string binary;   // file of the loaded object
+    std::string binary; // file of the loaded object
     std::string function; // from the binary's own symbol table, so private functions are named too
 };
 

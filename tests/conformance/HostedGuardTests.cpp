@@ -12,7 +12,9 @@ namespace kstn::host
 // transport. Every call the plug-in binary makes to the C library from inside its process callback is
 // seen: any from the product's code fails, and so does any from the framework inside the binary that
 // is not on GuardReport's list of known framework calls.
-class HostedAudioThreadGuard : public HostedPluginTest {};
+class HostedAudioThreadGuard : public HostedPluginTest
+{
+};
 
 TEST_P (HostedAudioThreadGuard, ProcessCallbackNeverBlocks)
 {
@@ -35,31 +37,35 @@ TEST_P (HostedAudioThreadGuard, ProcessCallbackNeverBlocks)
         const int rounds = std::max (40, 9600 / block);
         audio::Verdict first, rest;
         audio::resetViolations();
-        std::thread ([&]
-        {
-            juce::Random random (block);
-            for (int round = 0; round < rounds; ++round)
+        std::thread (
+            [&]
             {
-                if (round == 1)
+                juce::Random random (block);
+                for (int round = 0; round < rounds; ++round)
                 {
-                    first = audio::judge (bundle, audio::Calls::firstAfterPrepare, 1);
-                    audio::resetViolations();
-                }
-                for (int c = 0; c < 2; ++c)
-                    for (int k = 0; k < block; ++k)
-                        buffer.setSample (c, k, random.nextFloat() * 2.0f - 1.0f);
-                for (auto* parameter : parameters)
-                    if (random.nextInt (4) == 0)
-                        parameter->setValue (random.nextFloat());
-                midi.clear();
-                midi.addEvent (juce::MidiMessage::controllerEvent (1 + random.nextInt (16), random.nextInt (128), random.nextInt (128)), 0);
+                    if (round == 1)
+                    {
+                        first = audio::judge (bundle, audio::Calls::firstAfterPrepare, 1);
+                        audio::resetViolations();
+                    }
+                    for (int c = 0; c < 2; ++c)
+                        for (int k = 0; k < block; ++k)
+                            buffer.setSample (c, k, random.nextFloat() * 2.0f - 1.0f);
+                    for (auto* parameter : parameters)
+                        if (random.nextInt (4) == 0)
+                            parameter->setValue (random.nextFloat());
+                    midi.clear();
+                    midi.addEvent (juce::MidiMessage::controllerEvent (1 + random.nextInt (16), random.nextInt (128),
+                                                                       random.nextInt (128)),
+                                   0);
 
-                const audio::Section section;
-                instance.processBlock (buffer, midi);
-                head.position += block;
-            }
-            rest = audio::judge (bundle, audio::Calls::others, rounds - 1);
-        }).join();
+                    const audio::Section section;
+                    instance.processBlock (buffer, midi);
+                    head.position += block;
+                }
+                rest = audio::judge (bundle, audio::Calls::others, rounds - 1);
+            })
+            .join();
 
         EXPECT_EQ (first.failures, "") << "first call after prepare";
         EXPECT_EQ (rest.failures, "");

@@ -18,7 +18,9 @@ namespace
     }
 }
 
-class HostedLifecycle : public host::HostedPluginTest {};
+class HostedLifecycle : public host::HostedPluginTest
+{
+};
 
 // Opening and closing the plug-in over and over, alone and several at once, as hosts do while scanning
 // and loading sessions.
@@ -80,7 +82,8 @@ TEST_P (HostedLifecycle, ProgramsSwitchedAtRandomAndRestored)
         EXPECT_EQ (instance.getCurrentProgram(), program);
         if (auto found = seen.find (program); found != seen.end())
         {
-            EXPECT_EQ (describeDifferences (parameters, found->second), "") << "the program gave other settings this time";
+            EXPECT_EQ (describeDifferences (parameters, found->second), "")
+                << "the program gave other settings this time";
         }
         else
         {

@@ -11,10 +11,53 @@ namespace
     juce::String randomText (juce::Random& random)
     {
         static const char* const pieces[] = {
-            "nan", "-nan", "NaN", "inf", "-inf", "infinity", "1e39", "-1e39", "1e-45", "0x1p3", "99999999999999999999",
-            "-0", "+", "-", ".", "%", " %", "dB", " dB", "-6 dB", "45 %", "45%", "+100 %", "-100 %", "On", "off", "Off",
-            "true", "1", "0", "Small", "giant", "Deep space", "DEEP SPACE", "3", "-1", "2.5", "\xd9\xa3", "\xe2\x88\x9e",
-            " ", "", "\t", ",", "e", "E5", "..5", "5..",
+            "nan",
+            "-nan",
+            "NaN",
+            "inf",
+            "-inf",
+            "infinity",
+            "1e39",
+            "-1e39",
+            "1e-45",
+            "0x1p3",
+            "99999999999999999999",
+            "-0",
+            "+",
+            "-",
+            ".",
+            "%",
+            " %",
+            "dB",
+            " dB",
+            "-6 dB",
+            "45 %",
+            "45%",
+            "+100 %",
+            "-100 %",
+            "On",
+            "off",
+            "Off",
+            "true",
+            "1",
+            "0",
+            "Small",
+            "giant",
+            "Deep space",
+            "DEEP SPACE",
+            "3",
+            "-1",
+            "2.5",
+            "\xd9\xa3",
+            "\xe2\x88\x9e",
+            " ",
+            "",
+            "\t",
+            ",",
+            "e",
+            "E5",
+            "..5",
+            "5..",
         };
         juce::String text;
         for (int i = random.nextInt (4); i >= 0; --i)
@@ -42,7 +85,9 @@ namespace
     }
 }
 
-class HostedParameters : public host::HostedPluginTest {};
+class HostedParameters : public host::HostedPluginTest
+{
+};
 
 // A value shown to the user and typed back in lands where it was shown. Stepped parameters are shown at
 // their steps, as hosts show them.
@@ -144,17 +189,18 @@ TEST_P (HostedParameters, ParametersFromTheMessageThreadWhileAudioRuns)
 
     std::atomic<bool> stop { false };
     std::string problem;
-    std::thread audioThread ([&]
-    {
-        juce::Random random (44);
-        juce::MidiBuffer midi;
-        while (! stop.load() && problem.empty())
+    std::thread audioThread (
+        [&]
         {
-            auto block = noise (2, 256, random);
-            instance.processBlock (block, midi);
-            problem = outputProblem (block);
-        }
-    });
+            juce::Random random (44);
+            juce::MidiBuffer midi;
+            while (! stop.load() && problem.empty())
+            {
+                auto block = noise (2, 256, random);
+                instance.processBlock (block, midi);
+                problem = outputProblem (block);
+            }
+        });
 
     juce::Random random (45);
     const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) rounds (4) * 500;

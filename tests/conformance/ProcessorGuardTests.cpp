@@ -17,7 +17,7 @@ namespace
 {
 void keep (void* p)
 {
-    asm volatile ("" : : "g"(p) : "memory");
+    asm volatile("" : : "g"(p) : "memory");
 }
 
 std::string thisExecutable()
@@ -29,26 +29,30 @@ TEST (AudioThreadGuard, SeesAllocationLocksAndSleepsOnlyInsideTheSection)
 {
     audio::resetViolations();
     std::mutex mutex;
-    std::thread ([&mutex]
-    {
-        void* p = std::malloc (64);
-        keep (p);
-        std::free (p);
-        const std::scoped_lock lock (mutex);
-    }).join();
+    std::thread (
+        [&mutex]
+        {
+            void* p = std::malloc (64);
+            keep (p);
+            std::free (p);
+            const std::scoped_lock lock (mutex);
+        })
+        .join();
     EXPECT_EQ (audio::violationCount(), 0);
 
-    std::thread ([&mutex]
-    {
-        const audio::Section section;
-        void* p = std::malloc (64);
-        keep (p);
-        std::free (p);
-        auto block = std::make_unique<float[]> (16);
-        keep (block.get());
-        const std::scoped_lock lock (mutex);
-        usleep (1);
-    }).join();
+    std::thread (
+        [&mutex]
+        {
+            const audio::Section section;
+            void* p = std::malloc (64);
+            keep (p);
+            std::free (p);
+            auto block = std::make_unique<float[]> (16);
+            keep (block.get());
+            const std::scoped_lock lock (mutex);
+            usleep (1);
+        })
+        .join();
 
     std::set<std::string> seen;
     for (int i = 0; i < audio::storedViolations(); ++i)
@@ -81,24 +85,26 @@ TEST (AudioThreadGuard, ProcessorNeverBlocksTheAudioThread)
             midi.addEvent (juce::MidiMessage::controllerEvent (3, 74, (k * 16) % 128), k);
 
         audio::resetViolations();
-        std::thread ([&]
-        {
-            juce::Random random (block);
-            const int blocks = std::max (40, 9600 / block);
-            for (int round = 0; round < blocks; ++round)
+        std::thread (
+            [&]
             {
-                for (int c = 0; c < 2; ++c)
-                    for (int k = 0; k < block; ++k)
-                        buffer.setSample (c, k, random.nextFloat() * 2.0f - 1.0f);
+                juce::Random random (block);
+                const int blocks = std::max (40, 9600 / block);
+                for (int round = 0; round < blocks; ++round)
+                {
+                    for (int c = 0; c < 2; ++c)
+                        for (int k = 0; k < block; ++k)
+                            buffer.setSample (c, k, random.nextFloat() * 2.0f - 1.0f);
 
-                const audio::Section section;
-                for (auto* parameter : processor.getParameters())
-                    if (random.nextInt (4) == 0)
-                        parameter->setValueNotifyingHost (random.nextFloat());
-                processor.processBlock (buffer, midi);
-                head.position += block;
-            }
-        }).join();
+                    const audio::Section section;
+                    for (auto* parameter : processor.getParameters())
+                        if (random.nextInt (4) == 0)
+                            parameter->setValueNotifyingHost (random.nextFloat());
+                    processor.processBlock (buffer, midi);
+                    head.position += block;
+                }
+            })
+            .join();
 
         // Automation arriving on the audio thread passes through the framework parameter's listeners,
         // whose lists are locked; GuardReport lists those calls. Everything of ours must be clean. The

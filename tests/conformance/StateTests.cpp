@@ -126,30 +126,36 @@ TEST_P (HostedState, DamagedChunksChangeNoSetting)
         param->setAttribute ("id", "size");
         param->setAttribute ("value", -1.0);
         cases.emplace_back ("XML with another root", xmlBlock (other));
-        cases.emplace_back ("unfinished XML", textBlock ("<?xml version=\"1.0\"?> <Kestrion program=\"3\"><PARAM id=\"size\" value=\"-1\"/>"));
+        cases.emplace_back (
+            "unfinished XML",
+            textBlock ("<?xml version=\"1.0\"?> <Kestrion program=\"3\"><PARAM id=\"size\" value=\"-1\"/>"));
     }
     // Cut anywhere before the root's closing tag. (The framework's XML reader accepts a document whose
     // closing tag alone is cut short, which still holds every setting.)
-    const int closingTag = (int) std::string_view (static_cast<const char*> (chunk.getData()), (size_t) xmlSize).rfind ("</");
+    const int closingTag =
+        (int) std::string_view (static_cast<const char*> (chunk.getData()), (size_t) xmlSize).rfind ("</");
     ASSERT_GT (closingTag, 9);
     std::set<int> cuts { 1, 2, 4, 7, 8, 9, 10, xmlSize / 2, closingTag - 1, closingTag };
     for (int i = 0; i < rounds (16); ++i)
         cuts.insert (random.nextInt (closingTag));
     for (const int cut : cuts)
-        cases.emplace_back ("cut to " + std::to_string (cut) + " bytes", juce::MemoryBlock (chunk.getData(), (size_t) cut));
+        cases.emplace_back ("cut to " + std::to_string (cut) + " bytes",
+                            juce::MemoryBlock (chunk.getData(), (size_t) cut));
 
     if (vst3)
     {
         // The wrapper's private-data trailer with a size field that cannot be right: larger than the chunk,
         // or large enough to cut into the plug-in's XML.
         const juce::MemoryBlock inner (chunk.getData(), (size_t) xmlSize);
-        for (const juce::uint64 size : { (juce::uint64) (xmlSize - closingTag + 1), (juce::uint64) xmlSize, (juce::uint64) xmlSize + 1,
-                                         (juce::uint64) chunk.getSize(), (juce::uint64) 1 << 31, (juce::uint64) 1 << 32,
-                                         ~(juce::uint64) 0, (juce::uint64) 0 - (juce::uint64) xmlSize })
+        for (const juce::uint64 size :
+             { (juce::uint64) (xmlSize - closingTag + 1), (juce::uint64) xmlSize, (juce::uint64) xmlSize + 1,
+               (juce::uint64) chunk.getSize(), (juce::uint64) 1 << 31, (juce::uint64) 1 << 32, ~(juce::uint64) 0,
+               (juce::uint64) 0 - (juce::uint64) xmlSize })
             cases.emplace_back ("private-data size " + std::to_string (size), join (inner, vst3Trailer (size)));
         for (int i = 0; i < rounds (8); ++i)
             cases.emplace_back ("random private-data size",
-                                join (randomBytes (random, (size_t) random.nextInt (4096)), vst3Trailer ((juce::uint64) random.nextInt64())));
+                                join (randomBytes (random, (size_t) random.nextInt (4096)),
+                                      vst3Trailer ((juce::uint64) random.nextInt64())));
         cases.emplace_back ("1 MB of random bytes with a private-data trailer",
                             join (randomBytes (random, 1 << 20), vst3Trailer ((juce::uint64) random.nextInt64())));
     }
@@ -244,7 +250,8 @@ TEST_P (HostedState, BitFlippedChunksAreReadWholeOrNotAtAll)
 
         load (processor(), state);
         load (other->processor(), state);
-        const bool unchanged = describeDifferences (parametersA, beforeA).empty() && describeDifferences (parametersB, beforeB).empty();
+        const bool unchanged =
+            describeDifferences (parametersA, beforeA).empty() && describeDifferences (parametersB, beforeB).empty();
         if (! unchanged)
         {
             EXPECT_EQ (describeDifferences (parametersB, valuesOf (parametersA)), "") << "a partly applied chunk";

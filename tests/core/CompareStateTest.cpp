@@ -9,41 +9,42 @@
 
 namespace
 {
-    using Slot = KSTNProcessor::Slot;
-    using namespace testkit;
+using Slot = KSTNProcessor::Slot;
+using namespace testkit;
 
-    std::unique_ptr<juce::XmlElement> xmlOf (KSTNProcessor& p)
+std::unique_ptr<juce::XmlElement> xmlOf (KSTNProcessor& p)
+{
+    const auto chunk = chunkOf (p);
+    return juce::AudioProcessor::getXmlFromBinary (chunk.getData(), (int) chunk.getSize());
+}
+
+void restore (KSTNProcessor& p, const juce::XmlElement& xml)
+{
+    juce::MemoryBlock chunk;
+    juce::AudioProcessor::copyXmlToBinary (xml, chunk);
+    p.setStateInformation (chunk.getData(), (int) chunk.getSize());
+}
+
+// Counts parameter moves, to tell "nothing moved" from "moved and came back".
+struct MoveCounter : juce::AudioProcessorParameter::Listener
+{
+    explicit MoveCounter (KSTNProcessor& processor)
+        : p (processor)
     {
-        const auto chunk = chunkOf (p);
-        return juce::AudioProcessor::getXmlFromBinary (chunk.getData(), (int) chunk.getSize());
+        for (auto* parameter : p.getParameters())
+            parameter->addListener (this);
     }
-
-    void restore (KSTNProcessor& p, const juce::XmlElement& xml)
+    ~MoveCounter() override
     {
-        juce::MemoryBlock chunk;
-        juce::AudioProcessor::copyXmlToBinary (xml, chunk);
-        p.setStateInformation (chunk.getData(), (int) chunk.getSize());
+        for (auto* parameter : p.getParameters())
+            parameter->removeListener (this);
     }
+    void parameterValueChanged (int, float) override { ++moves; }
+    void parameterGestureChanged (int, bool) override {}
 
-    // Counts parameter moves, to tell "nothing moved" from "moved and came back".
-    struct MoveCounter : juce::AudioProcessorParameter::Listener
-    {
-        explicit MoveCounter (KSTNProcessor& processor) : p (processor)
-        {
-            for (auto* parameter : p.getParameters())
-                parameter->addListener (this);
-        }
-        ~MoveCounter() override
-        {
-            for (auto* parameter : p.getParameters())
-                parameter->removeListener (this);
-        }
-        void parameterValueChanged (int, float) override { ++moves; }
-        void parameterGestureChanged (int, bool) override {}
-
-        KSTNProcessor& p;
-        int moves = 0;
-    };
+    KSTNProcessor& p;
+    int moves = 0;
+};
 }
 
 TEST (CompareState, FreshChunkLayout)
@@ -211,29 +212,37 @@ TEST (CompareState, RestoreRepairsOutOfRangeValues)
     };
     const auto otherValue = [] (KSTNProcessor& p, int index) { return p.getOtherSlot().values.at ((size_t) index); };
     const auto withOther = [] (juce::XmlElement& xml) -> juce::XmlElement&
-    {
-        return *xml.getChildByName ("COMPARE")->getChildByName ("OTHER");
-    };
+    { return *xml.getChildByName ("COMPARE")->getChildByName ("OTHER"); };
 
     const Case cases[] = {
         { "program 999", [] (juce::XmlElement& x) { x.setAttribute ("program", 999); },
           [] (KSTNProcessor& p) { EXPECT_EQ (p.getCurrentProgram(), 0); } },
         { "program -1", [] (juce::XmlElement& x) { x.setAttribute ("program", -1); },
           [] (KSTNProcessor& p) { EXPECT_EQ (p.getCurrentProgram(), 0); } },
-        { "v 1.7", [&] (juce::XmlElement& x) { withOther (x).getChildByAttribute ("id", "metal")->setAttribute ("v", 1.7); },
+        { "v 1.7",
+          [&] (juce::XmlElement& x) { withOther (x).getChildByAttribute ("id", "metal")->setAttribute ("v", 1.7); },
           [&] (KSTNProcessor& p) { EXPECT_EQ (otherValue (p, 1), 1.0f); } },
-        { "v nan", [&] (juce::XmlElement& x) { withOther (x).getChildByAttribute ("id", "metal")->setAttribute ("v", "nan"); },
+        { "v nan",
+          [&] (juce::XmlElement& x) { withOther (x).getChildByAttribute ("id", "metal")->setAttribute ("v", "nan"); },
           [&] (KSTNProcessor& p) { EXPECT_EQ (otherValue (p, 1), 0.0f); } },
-        { "missing P", [&] (juce::XmlElement& x) { withOther (x).removeChildElement (withOther (x).getChildByAttribute ("id", "mix"), true); },
+        { "missing P",
+          [&] (juce::XmlElement& x)
+          { withOther (x).removeChildElement (withOther (x).getChildByAttribute ("id", "mix"), true); },
           [&] (KSTNProcessor& p) { EXPECT_EQ (otherValue (p, 7), 1.0f); } },
         { "active b", [] (juce::XmlElement& x) { x.getChildByName ("COMPARE")->setAttribute ("active", "b"); },
           [] (KSTNProcessor& p) { EXPECT_EQ (p.getActiveSlot(), Slot::A); } },
-        { "missing PARAM", [] (juce::XmlElement& x) { x.removeChildElement (x.getChildByAttribute ("id", "output"), true); },
+        { "missing PARAM",
+          [] (juce::XmlElement& x) { x.removeChildElement (x.getChildByAttribute ("id", "output"), true); },
           [] (KSTNProcessor& p) { EXPECT_EQ (real (p, "output"), 0.0f); } },
-        { "PARAM value nan", [] (juce::XmlElement& x) { x.getChildByAttribute ("id", "size")->setAttribute ("value", "nan"); },
+        { "PARAM value nan",
+          [] (juce::XmlElement& x) { x.getChildByAttribute ("id", "size")->setAttribute ("value", "nan"); },
           [] (KSTNProcessor& p) { EXPECT_EQ (real (p, "size"), 0.0f); } },
         { "no COMPARE", [] (juce::XmlElement& x) { x.deleteAllChildElementsWithTagName ("COMPARE"); },
-          [] (KSTNProcessor& p) { EXPECT_EQ (p.getActiveSlot(), Slot::A); EXPECT_TRUE (p.getOtherSlot().isEmpty()); } },
+          [] (KSTNProcessor& p)
+          {
+              EXPECT_EQ (p.getActiveSlot(), Slot::A);
+              EXPECT_TRUE (p.getOtherSlot().isEmpty());
+          } },
     };
 
     for (const auto& c : cases)

@@ -7,45 +7,49 @@
 
 namespace
 {
-    using State = MidiLearnManager::State;
+using State = MidiLearnManager::State;
 
-    using testkit::real;
+using testkit::real;
 
-    juce::MidiBuffer controllers (std::initializer_list<std::array<int, 3>> messages) // channel, cc, value
+juce::MidiBuffer controllers (std::initializer_list<std::array<int, 3>> messages) // channel, cc, value
+{
+    juce::MidiBuffer buffer;
+    int position = 0;
+    for (const auto& [channel, cc, value] : messages)
+        buffer.addEvent (juce::MidiMessage::controllerEvent (channel, cc, value), position++);
+    return buffer;
+}
+
+// Runs one learn the way the editor does: listen, let a controller through, tick, assign.
+void learn (KSTNProcessor& p, const char* paramId, int channel, int cc)
+{
+    auto& midi = p.getMidiLearn();
+    midi.startLearn();
+    midi.processMidi (controllers ({ { channel, cc, 0 } }));
+    midi.timerCallback();
+    midi.completeLearn (paramId);
+}
+
+void send (KSTNProcessor& p, int channel, int cc, int value)
+{
+    p.getMidiLearn().processMidi (controllers ({ { channel, cc, value } }));
+    p.getMidiLearn().timerCallback();
+}
+
+struct ChangeCounter : juce::AudioProcessorParameter::Listener
+{
+    explicit ChangeCounter (juce::AudioProcessorParameter& watched)
+        : parameter (watched)
     {
-        juce::MidiBuffer buffer;
-        int position = 0;
-        for (const auto& [channel, cc, value] : messages)
-            buffer.addEvent (juce::MidiMessage::controllerEvent (channel, cc, value), position++);
-        return buffer;
+        parameter.addListener (this);
     }
+    ~ChangeCounter() override { parameter.removeListener (this); }
+    void parameterValueChanged (int, float) override { ++changes; }
+    void parameterGestureChanged (int, bool) override { ++gestures; }
 
-    // Runs one learn the way the editor does: listen, let a controller through, tick, assign.
-    void learn (KSTNProcessor& p, const char* paramId, int channel, int cc)
-    {
-        auto& midi = p.getMidiLearn();
-        midi.startLearn();
-        midi.processMidi (controllers ({ { channel, cc, 0 } }));
-        midi.timerCallback();
-        midi.completeLearn (paramId);
-    }
-
-    void send (KSTNProcessor& p, int channel, int cc, int value)
-    {
-        p.getMidiLearn().processMidi (controllers ({ { channel, cc, value } }));
-        p.getMidiLearn().timerCallback();
-    }
-
-    struct ChangeCounter : juce::AudioProcessorParameter::Listener
-    {
-        explicit ChangeCounter (juce::AudioProcessorParameter& watched) : parameter (watched) { parameter.addListener (this); }
-        ~ChangeCounter() override { parameter.removeListener (this); }
-        void parameterValueChanged (int, float) override { ++changes; }
-        void parameterGestureChanged (int, bool) override { ++gestures; }
-
-        juce::AudioProcessorParameter& parameter;
-        int changes = 0, gestures = 0;
-    };
+    juce::AudioProcessorParameter& parameter;
+    int changes = 0, gestures = 0;
+};
 }
 
 TEST (MidiLearn, LearnCycleMapsAControllerOnOneChannel)
@@ -72,8 +76,15 @@ TEST (MidiLearn, LearnCycleMapsAControllerOnOneChannel)
     EXPECT_EQ (channel, 3);
     EXPECT_NEAR (real (p, "size"), 0.7f, 1e-6f); // values while listening move nothing
 
-    const struct { int channel, value; float size; } cases[] = {
-        { 3, 127, 1.0f }, { 3, 0, -1.0f }, { 3, 64, 2.0f * 64.0f / 127.0f - 1.0f }, { 4, 127, 2.0f * 64.0f / 127.0f - 1.0f },
+    const struct
+    {
+        int channel, value;
+        float size;
+    } cases[] = {
+        { 3, 127, 1.0f },
+        { 3, 0, -1.0f },
+        { 3, 64, 2.0f * 64.0f / 127.0f - 1.0f },
+        { 4, 127, 2.0f * 64.0f / 127.0f - 1.0f },
     };
     for (const auto& c : cases)
     {

@@ -12,14 +12,21 @@ struct TextCase
 
 TEST (ParameterTexts, HostTextsRoundAsTheyShould)
 {
-    for (const auto& c : std::vector<TextCase> { { 0.6f, "60 %" }, { 0.0f, "0 %" }, { 0.125f, "12 %" }, { 1.0f, "100 %" } })
+    for (const auto& c :
+         std::vector<TextCase> { { 0.6f, "60 %" }, { 0.0f, "0 %" }, { 0.125f, "12 %" }, { 1.0f, "100 %" } })
         EXPECT_EQ (KSTNParams::percentText (c.value), c.text) << c.value;
 
-    for (const auto& c : std::vector<TextCase> { { 0.7f, "+70 %" }, { 0.0f, "0 %" }, { -0.8f, "-80 %" }, { -1.0f, "-100 %" }, { 1.0f, "+100 %" } })
+    for (const auto& c : std::vector<TextCase> {
+             { 0.7f, "+70 %" }, { 0.0f, "0 %" }, { -0.8f, "-80 %" }, { -1.0f, "-100 %" }, { 1.0f, "+100 %" } })
         EXPECT_EQ (KSTNParams::signedPercentText (c.value), c.text) << c.value;
 
-    for (const auto& c : std::vector<TextCase> { { 3.5f, "+3.5 dB" }, { 0.0f, "0.0 dB" }, { -24.0f, "-24.0 dB" },
-                                                 { 0.04f, "0.0 dB" }, { 0.06f, "+0.1 dB" }, { -0.04f, "0.0 dB" }, { 0.05f, "+0.1 dB" } })
+    for (const auto& c : std::vector<TextCase> { { 3.5f, "+3.5 dB" },
+                                                 { 0.0f, "0.0 dB" },
+                                                 { -24.0f, "-24.0 dB" },
+                                                 { 0.04f, "0.0 dB" },
+                                                 { 0.06f, "+0.1 dB" },
+                                                 { -0.04f, "0.0 dB" },
+                                                 { 0.05f, "+0.1 dB" } })
         EXPECT_EQ (KSTNParams::decibelText (c.value), c.text) << c.value;
 }
 
@@ -42,10 +49,10 @@ struct ReadoutCase
 TEST (ParameterReadouts, SizeReadsInSemitonesAndCreatureWords)
 {
     const std::vector<ReadoutCase> cases {
-        { -1.0f, "-5.0 ST", "HUGE" }, { 1.0f, "+7.0 ST", "TINY" }, { 0.0f, "0.0 ST", "HUMAN SIZE" },
-        { 0.86f, "+6.0 ST", "TINY" }, { 0.84f, "+5.9 ST", "SMALL" }, { 0.42f, "+2.9 ST", "SLIGHT" },
+        { -1.0f, "-5.0 ST", "HUGE" },    { 1.0f, "+7.0 ST", "TINY" },        { 0.0f, "0.0 ST", "HUMAN SIZE" },
+        { 0.86f, "+6.0 ST", "TINY" },    { 0.84f, "+5.9 ST", "SMALL" },      { 0.42f, "+2.9 ST", "SLIGHT" },
         { 0.008f, "+0.1 ST", "SLIGHT" }, { 0.007f, "0.0 ST", "HUMAN SIZE" }, { -0.58f, "-2.9 ST", "LARGE" },
-        { -0.6f, "-3.0 ST", "HUGE" }, { 0.7f, "+4.9 ST", "SMALL" }, { -0.8f, "-4.0 ST", "HUGE" },
+        { -0.6f, "-3.0 ST", "HUGE" },    { 0.7f, "+4.9 ST", "SMALL" },       { -0.8f, "-4.0 ST", "HUGE" },
     };
     for (const auto& c : cases)
     {
@@ -56,9 +63,14 @@ TEST (ParameterReadouts, SizeReadsInSemitonesAndCreatureWords)
 
 TEST (ParameterReadouts, CarrierFollowsTypeAndSize)
 {
-    struct Case { int type; float size; const char* text; };
+    struct Case
+    {
+        int type;
+        float size;
+        const char* text;
+    };
     const std::vector<Case> cases {
-        { 0, 0.7f, "100 HZ RING" }, { 1, -0.8f, "80 HZ RING" }, { 2, 0.0f, "200 HZ RING" },
+        { 0, 0.7f, "100 HZ RING" }, { 1, -0.8f, "80 HZ RING" },       { 2, 0.0f, "200 HZ RING" },
         { 3, -1.0f, "65 HZ RING" }, { 3, 2.0f / 7.0f, "65 HZ RING" }, { 2, 1.0f, "244 HZ RING" },
     };
     for (const auto& c : cases)
@@ -67,7 +79,12 @@ TEST (ParameterReadouts, CarrierFollowsTypeAndSize)
 
 TEST (ParameterReadouts, SpaceReadsTailSeconds)
 {
-    struct Case { int type; float space; const char* text; };
+    struct Case
+    {
+        int type;
+        float space;
+        const char* text;
+    };
     const std::vector<Case> cases {
         { 0, 0.0f, "0.8 S" }, { 0, 0.35f, "1.0 S" }, { 0, 1.0f, "1.2 S" },
         { 3, 0.0f, "1.6 S" }, { 3, 0.35f, "2.0 S" }, { 3, 1.0f, "2.4 S" },

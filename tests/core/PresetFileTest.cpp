@@ -1,6 +1,6 @@
+#include "presets/PresetFile.h"
 #include "core/Parameters.h"
 #include "core/PluginProcessor.h"
-#include "presets/PresetFile.h"
 
 #include "common/ProcessorKit.h"
 
@@ -11,48 +11,48 @@
 
 namespace
 {
-    using namespace testkit;
+using namespace testkit;
 
-    const juce::String header = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+const juce::String header = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
 
-    juce::String presetText (const juce::String& params, const juce::String& rootAttributes = "product=\"Kestrion\"")
+juce::String presetText (const juce::String& params, const juce::String& rootAttributes = "product=\"Kestrion\"")
+{
+    return header + "<Kestrion " + rootAttributes + ">\n" + params + "</Kestrion>\n";
+}
+
+class PresetFileTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
     {
-        return header + "<Kestrion " + rootAttributes + ">\n" + params + "</Kestrion>\n";
+        folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                     .getNonexistentChildFile ("kestrion-presets", "", false);
+        ASSERT_TRUE (folder.createDirectory());
     }
 
-    class PresetFileTest : public ::testing::Test
+    void TearDown() override { folder.deleteRecursively(); }
+
+    juce::File write (const juce::String& name, const juce::String& text)
     {
-    protected:
-        void SetUp() override
-        {
-            folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                         .getNonexistentChildFile ("kestrion-presets", "", false);
-            ASSERT_TRUE (folder.createDirectory());
-        }
+        // Written in place: a name at the length limit leaves no room for a temporary sibling.
+        const auto file = folder.getChildFile (name);
+        juce::FileOutputStream out (file);
+        out.writeText (text, false, false, nullptr);
+        return file;
+    }
 
-        void TearDown() override { folder.deleteRecursively(); }
+    juce::StringArray filesInFolder (const juce::File& where) const
+    {
+        juce::StringArray names;
+        // Hidden files included: that is where a temporary file would hide.
+        for (const auto& entry : juce::RangedDirectoryIterator (where, false, "*", juce::File::findFilesAndDirectories))
+            names.add (entry.getFile().getFileName());
+        names.sort (true);
+        return names;
+    }
 
-        juce::File write (const juce::String& name, const juce::String& text)
-        {
-            // Written in place: a name at the length limit leaves no room for a temporary sibling.
-            const auto file = folder.getChildFile (name);
-            juce::FileOutputStream out (file);
-            out.writeText (text, false, false, nullptr);
-            return file;
-        }
-
-        juce::StringArray filesInFolder (const juce::File& where) const
-        {
-            juce::StringArray names;
-            // Hidden files included: that is where a temporary file would hide.
-            for (const auto& entry : juce::RangedDirectoryIterator (where, false, "*", juce::File::findFilesAndDirectories))
-                names.add (entry.getFile().getFileName());
-            names.sort (true);
-            return names;
-        }
-
-        juce::File folder;
-    };
+    juce::File folder;
+};
 }
 
 TEST_F (PresetFileTest, CheckReportsEveryProblem)
@@ -62,23 +62,30 @@ TEST_F (PresetFileTest, CheckReportsEveryProblem)
     {
         const char* name;
         juce::String text; // empty: the file is not created
-        const char* rest;  // after the quoted file name; empty: the check passes
+        const char* rest; // after the quoted file name; empty: the check passes
     } cases[] = {
-        { "notes.txt", {}, " is not a Vantrel Kestrion Effect preset. Vantrel Kestrion Effect presets end in .kestrionpreset." },
+        { "notes.txt",
+          {},
+          " is not a Vantrel Kestrion Effect preset. Vantrel Kestrion Effect presets end in .kestrionpreset." },
         { "gone.kestrionpreset", {}, " could not be found." },
-        { "cut.kestrionpreset", presetText (param).dropLastCharacters (12), " is damaged or incomplete, so it was not loaded." },
+        { "cut.kestrionpreset", presetText (param).dropLastCharacters (12),
+          " is damaged or incomplete, so it was not loaded." },
         { "garbage.KestrionPreset", "not xml at all", " is damaged or incomplete, so it was not loaded." },
-        { "instruction.kestrionpreset", presetText (param + "<?x?>text"), " is damaged or incomplete, so it was not loaded." },
-        { "open.kestrionpreset", presetText (param).dropLastCharacters (2), " is damaged or incomplete, so it was not loaded." },
+        { "instruction.kestrionpreset", presetText (param + "<?x?>text"),
+          " is damaged or incomplete, so it was not loaded." },
+        { "open.kestrionpreset", presetText (param).dropLastCharacters (2),
+          " is damaged or incomplete, so it was not loaded." },
         { "trailing.kestrionpreset", presetText (param) + "<PARAM id=\"metal\" value=\"1\"/>",
           " is damaged or incomplete, so it was not loaded." },
         { "other.kestrionpreset", header + "<Thing productName=\"Other Thing\" product=\"X\">" + param + "</Thing>",
           " is a preset for Other Thing, so it was not loaded." },
-        { "product.kestrionpreset", presetText (param, "product=\"Zoder\""), " is a preset for Zoder, so it was not loaded." },
+        { "product.kestrionpreset", presetText (param, "product=\"Zoder\""),
+          " is a preset for Zoder, so it was not loaded." },
         { "unnamed.kestrionpreset", header + "<Thing>" + param + "</Thing>",
           " is not a Vantrel Kestrion Effect preset, so it was not loaded." },
-        { "blank.kestrionpreset", presetText ("<PARAM id=\"size\" value=\"  \"/><PARAM id=\"metal\" value=\"loud\"/>"
-                                              "<PARAM id=\"\" value=\"1\"/><OTHER id=\"mix\" value=\"1\"/>"),
+        { "blank.kestrionpreset",
+          presetText ("<PARAM id=\"size\" value=\"  \"/><PARAM id=\"metal\" value=\"loud\"/>"
+                      "<PARAM id=\"\" value=\"1\"/><OTHER id=\"mix\" value=\"1\"/>"),
           " has no Vantrel Kestrion Effect settings in it, so it was not loaded." },
         { "empty-root.kestrionpreset", header + "<Kestrion product=\"Kestrion\"/>",
           " has no Vantrel Kestrion Effect settings in it, so it was not loaded." },
@@ -102,7 +109,8 @@ TEST_F (PresetFileTest, CheckReportsEveryProblem)
 
 TEST_F (PresetFileTest, CheckReadsOnlyWellFormedUtf8)
 {
-    const juce::String valid = presetText ("<PARAM id=\"size\" value=\"0.2\"/>", "product=\"Kestrion\" presetName=\"Caf\u00e9\"");
+    const juce::String valid =
+        presetText ("<PARAM id=\"size\" value=\"0.2\"/>", "product=\"Kestrion\" presetName=\"Caf\u00e9\"");
     const auto bytesOf = [] (std::initializer_list<const char*> parts)
     {
         juce::MemoryBlock block;
@@ -110,14 +118,23 @@ TEST_F (PresetFileTest, CheckReadsOnlyWellFormedUtf8)
             block.append (part, std::strlen (part));
         return block;
     };
-    const struct { const char* name; juce::MemoryBlock bytes; bool ok; } cases[] = {
+    const struct
+    {
+        const char* name;
+        juce::MemoryBlock bytes;
+        bool ok;
+    } cases[] = {
         { "plain.kestrionpreset", bytesOf ({ valid.toRawUTF8() }), true },
         { "bom.kestrionpreset", bytesOf ({ "\xef\xbb\xbf", valid.toRawUTF8() }), true },
         // Overlong forms make the framework's strings copy past their buffers; such a file is damaged.
-        { "overlong.kestrionpreset", bytesOf ({ valid.upToFirstOccurrenceOf ("Caf", true, false).toRawUTF8(), "\xc1\x81\xc1\x81",
-                                                valid.fromFirstOccurrenceOf ("Caf", false, false).toRawUTF8() }), false },
-        { "latin1.kestrionpreset", bytesOf ({ valid.upToFirstOccurrenceOf ("Caf", true, false).toRawUTF8(), "\xe9",
-                                              valid.fromFirstOccurrenceOf ("\u00e9", false, false).toRawUTF8() }), false },
+        { "overlong.kestrionpreset",
+          bytesOf ({ valid.upToFirstOccurrenceOf ("Caf", true, false).toRawUTF8(), "\xc1\x81\xc1\x81",
+                     valid.fromFirstOccurrenceOf ("Caf", false, false).toRawUTF8() }),
+          false },
+        { "latin1.kestrionpreset",
+          bytesOf ({ valid.upToFirstOccurrenceOf ("Caf", true, false).toRawUTF8(), "\xe9",
+                     valid.fromFirstOccurrenceOf ("\u00e9", false, false).toRawUTF8() }),
+          false },
     };
 
     for (const auto& c : cases)
@@ -128,7 +145,8 @@ TEST_F (PresetFileTest, CheckReadsOnlyWellFormedUtf8)
         EXPECT_EQ (outcome.ok, c.ok) << c.name;
         if (! c.ok)
         {
-            EXPECT_EQ (outcome.message, "\"" + juce::String (c.name) + "\" is damaged or incomplete, so it was not loaded.");
+            EXPECT_EQ (outcome.message,
+                       "\"" + juce::String (c.name) + "\" is damaged or incomplete, so it was not loaded.");
         }
     }
 }
@@ -137,7 +155,12 @@ TEST_F (PresetFileTest, CheckSizeLimits)
 {
     const auto valid = presetText ("<PARAM id=\"size\" value=\"0.2\"/>");
     const juce::String tooLarge = " is too large to be a preset, so it was not loaded.";
-    const struct { const char* name; juce::int64 size; const char* message; } cases[] = {
+    const struct
+    {
+        const char* name;
+        juce::int64 size;
+        const char* message;
+    } cases[] = {
         { "zero.kestrionpreset", 0, " is empty, so it was not loaded." },
         { "limit.kestrionpreset", 1048576, "" },
         { "over.kestrionpreset", 1048577, " is too large to be a preset, so it was not loaded." },
@@ -147,19 +170,26 @@ TEST_F (PresetFileTest, CheckSizeLimits)
     {
         SCOPED_TRACE (c.name);
         // A valid preset padded with trailing white space to the exact size.
-        const auto text = c.size == 0 ? juce::String() : valid + juce::String::repeatedString (" ", (int) c.size - valid.length());
+        const auto text =
+            c.size == 0 ? juce::String() : valid + juce::String::repeatedString (" ", (int) c.size - valid.length());
         const auto file = write (c.name, text);
         ASSERT_EQ (file.getSize(), c.size);
 
         const auto outcome = KSTNPresetFile::check (file, nullptr);
-        EXPECT_EQ (outcome.message, juce::String (c.message).isEmpty() ? juce::String() : "\"" + juce::String (c.name) + "\"" + c.message);
+        EXPECT_EQ (outcome.message,
+                   juce::String (c.message).isEmpty() ? juce::String()
+                                                      : "\"" + juce::String (c.name) + "\"" + c.message);
     }
 }
 
 TEST (PresetFileNames, WithExtension)
 {
     const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory);
-    const struct { const char* given; const char* written; } cases[] = {
+    const struct
+    {
+        const char* given;
+        const char* written;
+    } cases[] = {
         { "Lead.txt", "Lead.kestrionpreset" },
         { "v1.2 bright", "v1.2 bright.kestrionpreset" },
         { "Lead.KESTRIONPRESET", "Lead.KESTRIONPRESET" },
@@ -178,7 +208,11 @@ TEST (PresetFileNames, WithExtension)
 
 TEST (PresetFileNames, SuggestedFileName)
 {
-    const struct { const char* presetName; const char* suggestion; } cases[] = {
+    const struct
+    {
+        const char* presetName;
+        const char* suggestion;
+    } cases[] = {
         { "Speed / Sped-Up Visitor", "Sped-Up Visitor" },
         { "Init", "Init" },
         { "A / B / Last one ", "Last one" },
@@ -197,7 +231,13 @@ TEST_F (PresetFileTest, SaveAndLoadRoundTrip)
     edit (source, "babble", 0.45f);
     edit (source, "bypass", 1.0f);
     source.getMidiLearn().startLearn();
-    source.getMidiLearn().processMidi ([] { juce::MidiBuffer b; b.addEvent (juce::MidiMessage::controllerEvent (1, 3, 0), 0); return b; }());
+    source.getMidiLearn().processMidi (
+        []
+        {
+            juce::MidiBuffer b;
+            b.addEvent (juce::MidiMessage::controllerEvent (1, 3, 0), 0);
+            return b;
+        }());
     source.getMidiLearn().timerCallback();
     source.getMidiLearn().completeLearn ("size");
     const auto chunkBefore = chunkOf (source);
@@ -258,8 +298,8 @@ TEST_F (PresetFileTest, PartialFileIsOneUndoStepAndRepairsValues)
 
     EXPECT_EQ (real (p, "metal"), 0.25f);
     EXPECT_EQ (real (p, "output"), 24.0f); // clamped to the range
-    EXPECT_EQ (real (p, "space"), 0.0f);   // non-numeric text reads as 0
-    EXPECT_EQ (real (p, "mix"), 1.0f);     // missing: back to the defaults
+    EXPECT_EQ (real (p, "space"), 0.0f); // non-numeric text reads as 0
+    EXPECT_EQ (real (p, "mix"), 1.0f); // missing: back to the defaults
     EXPECT_EQ (real (p, "input"), 0.0f);
     EXPECT_EQ (real (p, "warble"), 0.0f);
     EXPECT_NEAR (real (p, "size"), 0.7f, 1e-6f);
@@ -282,7 +322,8 @@ TEST_F (PresetFileTest, FailuresChangeNothingAndLeaveNoTemporaryFile)
     const auto snapshotBefore = p.getHistory().capture();
 
     // A failed load.
-    const auto damaged = write ("Broken.kestrionpreset", presetText ("<PARAM id=\"size\" value=\"1\"/>").dropLastCharacters (3));
+    const auto damaged =
+        write ("Broken.kestrionpreset", presetText ("<PARAM id=\"size\" value=\"1\"/>").dropLastCharacters (3));
     EXPECT_FALSE (KSTNPresetFile::load (p, damaged).ok);
 
     // Failed saves: an existing file whose temporary sibling cannot be made (name too long for one
@@ -292,11 +333,19 @@ TEST_F (PresetFileTest, FailuresChangeNothingAndLeaveNoTemporaryFile)
     folder.getChildFile ("Taken.kestrionpreset").createDirectory();
     const auto blocker = write ("plain", "a file, not a folder");
 
-    const struct { juce::File target; juce::String message; } saves[] = {
-        { existing, "The preset could not be written to " + existing.getFullPathName() + ". Check that the folder is not read-only." },
-        { folder.getChildFile ("Taken"), "The preset could not be written to " + folder.getChildFile ("Taken.kestrionpreset").getFullPathName()
-                                             + ". Check that the folder is not read-only." },
-        { blocker.getChildFile ("sub").getChildFile ("x"), "The folder " + blocker.getChildFile ("sub").getFullPathName() + " could not be created." },
+    const struct
+    {
+        juce::File target;
+        juce::String message;
+    } saves[] = {
+        { existing,
+          "The preset could not be written to " + existing.getFullPathName()
+              + ". Check that the folder is not read-only." },
+        { folder.getChildFile ("Taken"),
+          "The preset could not be written to " + folder.getChildFile ("Taken.kestrionpreset").getFullPathName()
+              + ". Check that the folder is not read-only." },
+        { blocker.getChildFile ("sub").getChildFile ("x"),
+          "The folder " + blocker.getChildFile ("sub").getFullPathName() + " could not be created." },
         { juce::File(), "No file was chosen." },
     };
     for (const auto& s : saves)
@@ -307,8 +356,9 @@ TEST_F (PresetFileTest, FailuresChangeNothingAndLeaveNoTemporaryFile)
     }
 
     EXPECT_EQ (existing.loadFileAsString(), "keep me");
-    EXPECT_EQ (filesInFolder (folder),
-               juce::StringArray ("Broken.kestrionpreset", longName + ".kestrionpreset", "plain", "Taken.kestrionpreset"));
+    EXPECT_EQ (
+        filesInFolder (folder),
+        juce::StringArray ("Broken.kestrionpreset", longName + ".kestrionpreset", "plain", "Taken.kestrionpreset"));
     EXPECT_EQ (chunkOf (p), chunkBefore);
     EXPECT_EQ (p.getHistory().capture(), snapshotBefore);
     EXPECT_EQ (p.getUserPresetName(), "Mine");
@@ -344,43 +394,44 @@ TEST (PresetFileReset, ResetToDefaultsIsOneStepAndKeepsEngage)
 
 namespace
 {
-    // A stored number must read back whole: no text around it, nothing that is not finite.
-    bool isNumber (const juce::String& text)
-    {
-        const auto utf8 = text.toStdString();
-        char* end = nullptr;
-        const double value = std::strtod (utf8.c_str(), &end);
-        return ! utf8.empty() && end == utf8.c_str() + utf8.size() && std::isfinite (value);
-    }
+// A stored number must read back whole: no text around it, nothing that is not finite.
+bool isNumber (const juce::String& text)
+{
+    const auto utf8 = text.toStdString();
+    char* end = nullptr;
+    const double value = std::strtod (utf8.c_str(), &end);
+    return ! utf8.empty() && end == utf8.c_str() + utf8.size() && std::isfinite (value);
+}
 
-    // Every saved document, chunk or preset, holds one "PARAM" with a number per parameter under "Kestrion".
-    void expectEverySetting (const juce::XmlElement& root)
+// Every saved document, chunk or preset, holds one "PARAM" with a number per parameter under "Kestrion".
+void expectEverySetting (const juce::XmlElement& root)
+{
+    EXPECT_EQ (root.getTagName(), "Kestrion");
+    juce::StringArray seen;
+    for (auto* param : root.getChildWithTagNameIterator ("PARAM"))
     {
-        EXPECT_EQ (root.getTagName(), "Kestrion");
-        juce::StringArray seen;
-        for (auto* param : root.getChildWithTagNameIterator ("PARAM"))
-        {
-            seen.add (param->getStringAttribute ("id"));
-            EXPECT_TRUE (isNumber (param->getStringAttribute ("value"))) << param->toString (juce::XmlElement::TextFormat().singleLine());
-        }
-        seen.sort (false);
-        juce::StringArray expected (KSTNParams::order, KSTNParams::count);
-        expected.sort (false);
-        EXPECT_EQ (seen, expected);
+        seen.add (param->getStringAttribute ("id"));
+        EXPECT_TRUE (isNumber (param->getStringAttribute ("value")))
+            << param->toString (juce::XmlElement::TextFormat().singleLine());
     }
+    seen.sort (false);
+    juce::StringArray expected (KSTNParams::order, KSTNParams::count);
+    expected.sort (false);
+    EXPECT_EQ (seen, expected);
+}
 
-    void expectSameSettings (KSTNProcessor& loaded, KSTNProcessor& saved, bool withBypass)
+void expectSameSettings (KSTNProcessor& loaded, KSTNProcessor& saved, bool withBypass)
+{
+    for (const auto* id : KSTNParams::order)
     {
-        for (const auto* id : KSTNParams::order)
+        if (withBypass || juce::String (id) != KSTNParams::ids::bypass)
         {
-            if (withBypass || juce::String (id) != KSTNParams::ids::bypass)
-            {
-                EXPECT_EQ (loaded.getParameterTree().getParameter (id)->getValue(),
-                           saved.getParameterTree().getParameter (id)->getValue())
-                    << id;
-            }
+            EXPECT_EQ (loaded.getParameterTree().getParameter (id)->getValue(),
+                       saved.getParameterTree().getParameter (id)->getValue())
+                << id;
         }
     }
+}
 }
 
 TEST_F (PresetFileTest, WhateverIsRestoredIsSavedInFullAndLoadsBack)
@@ -388,12 +439,15 @@ TEST_F (PresetFileTest, WhateverIsRestoredIsSavedInFullAndLoadsBack)
     const char* const chunks[] = {
         "<Kestrion program=\"3\"/>",
         "<Kestrion><PARAM id=\"metal\" value=\"0.25\"/><PARAM id=\"type\" value=\"2\"/></Kestrion>",
-        "<Kestrion><PARAM id=\"warble\" value=\"abc\"/><PARAM id=\"size\" value=\"\"/><PARAM id=\"mix\" value=\"nan\"/></Kestrion>",
+        "<Kestrion><PARAM id=\"warble\" value=\"abc\"/><PARAM id=\"size\" value=\"\"/><PARAM id=\"mix\" "
+        "value=\"nan\"/></Kestrion>",
         "<KESTRION program=\"1\"><PARAM id=\"mix\" value=\"0.4\"/></KESTRION>",
         "<kestrion/>",
-        "<Kestrion><PARAM id=\"input\" value=\"500\"/><PARAM id=\"type\" value=\"-3\"/><PARAM id=\"size\" value=\"1e999\"/>"
+        "<Kestrion><PARAM id=\"input\" value=\"500\"/><PARAM id=\"type\" value=\"-3\"/><PARAM id=\"size\" "
+        "value=\"1e999\"/>"
         "<PARAM id=\"tape\" value=\"0.7\"/><PARAM id=\"sync\" value=\"2.5\"/></Kestrion>",
-        "<Kestrion><PARAM id=\"metal\" value=\"0.1\"/><PARAM id=\"metal\" value=\"0.9\"/><PARAM id=\"other\" value=\"1\"/>"
+        "<Kestrion><PARAM id=\"metal\" value=\"0.1\"/><PARAM id=\"metal\" value=\"0.9\"/><PARAM id=\"other\" "
+        "value=\"1\"/>"
         "<PARAM value=\"1\"/><Stray id=\"babble\"/></Kestrion>",
     };
 

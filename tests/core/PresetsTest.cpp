@@ -1,5 +1,5 @@
-#include "core/PluginProcessor.h"
 #include "presets/Presets.h"
+#include "core/PluginProcessor.h"
 
 #include "common/ProcessorKit.h"
 

@@ -22,8 +22,8 @@ TEST (Processor, IdentityAndParameterOrder)
     EXPECT_FALSE (p.producesMidi());
     EXPECT_EQ (p.getBypassParameter(), p.getParameterTree().getParameter ("bypass"));
 
-    const juce::StringArray expected { "size", "metal", "warble", "babble", "space", "type",
-                                       "sync", "mix", "input", "output", "bypass", "tape" };
+    const juce::StringArray expected { "size", "metal", "warble", "babble", "space",  "type",
+                                       "sync", "mix",   "input",  "output", "bypass", "tape" };
     const auto& parameters = p.getParameters();
     ASSERT_EQ (parameters.size(), expected.size());
     for (int i = 0; i < expected.size(); ++i)
@@ -34,7 +34,11 @@ TEST (Processor, ReadSettingsRoundsTypeAndThresholdsSwitches)
 {
     KSTNProcessor p;
     auto& tree = p.getParameterTree();
-    struct Case { float type; int expected; };
+    struct Case
+    {
+        float type;
+        int expected;
+    };
     for (const auto& c : { Case { 2.5f, 2 }, Case { 3.5f, 3 }, Case { 1.5f, 2 }, Case { -1.0f, 0 } })
     {
         tree.getRawParameterValue ("type")->store (c.type);

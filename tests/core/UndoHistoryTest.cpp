@@ -9,36 +9,36 @@
 
 namespace
 {
-    juce::RangedAudioParameter& param (KSTNProcessor& p, const char* id)
-    {
-        return *p.getParameterTree().getParameter (id);
-    }
+juce::RangedAudioParameter& param (KSTNProcessor& p, const char* id)
+{
+    return *p.getParameterTree().getParameter (id);
+}
 
-    using testkit::edit;
-    using testkit::real;
+using testkit::edit;
+using testkit::real;
 
-    void click (KSTNProcessor& p, const char* id)
-    {
-        param (p, id).beginChangeGesture();
-        param (p, id).endChangeGesture();
-    }
+void click (KSTNProcessor& p, const char* id)
+{
+    param (p, id).beginChangeGesture();
+    param (p, id).endChangeGesture();
+}
 
-    // Mouse-wheel steps: only the first of a burst runs unsuspended.
-    void wheelBurst (KSTNProcessor& p, const char* id, std::initializer_list<float> steps)
+// Mouse-wheel steps: only the first of a burst runs unsuspended.
+void wheelBurst (KSTNProcessor& p, const char* id, std::initializer_list<float> steps)
+{
+    bool first = true;
+    for (float step : steps)
     {
-        bool first = true;
-        for (float step : steps)
+        if (first)
         {
-            if (first)
-            {
-                edit (p, id, step);
-                first = false;
-                continue;
-            }
-            const kstn::UndoHistory::ScopedSuspend suspend (p.getHistory());
             edit (p, id, step);
+            first = false;
+            continue;
         }
+        const kstn::UndoHistory::ScopedSuspend suspend (p.getHistory());
+        edit (p, id, step);
     }
+}
 }
 
 TEST (UndoHistory, EditUndoRedo)
@@ -70,7 +70,13 @@ TEST (UndoHistory, RedoSurvivesOnlyActionsThatMoveNothing)
     };
     const Case cases[] = {
         { "click without change", [] (KSTNProcessor& p) { click (p, "metal"); }, true },
-        { "click twice", [] (KSTNProcessor& p) { click (p, "size"); click (p, "size"); }, true },
+        { "click twice",
+          [] (KSTNProcessor& p)
+          {
+              click (p, "size");
+              click (p, "size");
+          },
+          true },
         { "new edit", [] (KSTNProcessor& p) { edit (p, "metal", 0.1f); }, false },
         // Automation moves without a gesture; the stale redo list goes at the next history step.
         { "move without gesture", [] (KSTNProcessor& p) { param (p, "mix").setValueNotifyingHost (0.3f); }, false },
@@ -139,7 +145,10 @@ TEST (UndoHistory, EveryUserActionIsOneStep)
         { "factory program", [] (KSTNProcessor& p) { p.setCurrentProgram (5); } },
         { "TYPE with recipe", [] (KSTNProcessor& p) { p.selectType (3, true); } },
         { "reset to default", [] (KSTNProcessor& p) { p.resetToDefaults(); } },
-        { "wheel burst", [] (KSTNProcessor& p) { wheelBurst (p, "space", { 0.4f, 0.45f, 0.5f, 0.55f }); } },
+        { "wheel burst",
+          [] (KSTNProcessor& p) {
+              wheelBurst (p, "space", { 0.4f, 0.45f, 0.5f, 0.55f });
+          } },
     };
 
     for (const auto& c : cases)

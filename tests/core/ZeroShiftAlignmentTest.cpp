@@ -111,7 +111,8 @@ double correlation (const std::vector<float>& input, const std::vector<float>& o
 
 // The delay of `output` behind `input` to a fraction of a sample: the best whole lag within
 // `range` of `around`, refined by a parabola through the correlation there and at its neighbours.
-double exactDelay (const std::vector<float>& input, const std::vector<float>& output, int around, int range, std::size_t from)
+double exactDelay (const std::vector<float>& input, const std::vector<float>& output, int around, int range,
+                   std::size_t from)
 {
     int best = around;
     double bestSum = -1.0e300;
@@ -122,7 +123,8 @@ double exactDelay (const std::vector<float>& input, const std::vector<float>& ou
             best = lag;
         }
 
-    const double before = correlation (input, output, best - 1, from), after = correlation (input, output, best + 1, from);
+    const double before = correlation (input, output, best - 1, from),
+                 after = correlation (input, output, best + 1, from);
     const double curvature = before - 2.0 * bestSum + after;
     return best + (curvature < 0.0 ? 0.5 * (before - after) / curvature : 0.0);
 }
@@ -143,7 +145,8 @@ std::vector<double> envelope (const std::vector<float>& signal, std::size_t widt
 
 // The lag, in windows of `width` samples, within [first, last] where the output's envelope best
 // matches the input's, over the output windows from sample `from` on.
-int bestEnvelopeLag (const std::vector<double>& in, const std::vector<double>& out, int first, int last, std::size_t fromWindow)
+int bestEnvelopeLag (const std::vector<double>& in, const std::vector<double>& out, int first, int last,
+                     std::size_t fromWindow)
 {
     int best = first;
     double bestSum = -1.0;
@@ -166,7 +169,8 @@ int bestEnvelopeLag (const std::vector<double>& in, const std::vector<double>& o
 int envelopeDelay (const std::vector<float>& input, const std::vector<float>& output, std::size_t from, int maxDelay)
 {
     const int coarse = 64 * bestEnvelopeLag (envelope (input, 64), envelope (output, 64), 0, maxDelay / 64, from / 64);
-    return 4 * bestEnvelopeLag (envelope (input, 4), envelope (output, 4), (coarse - 64) / 4, (coarse + 64) / 4, from / 4);
+    return 4
+        * bestEnvelopeLag (envelope (input, 4), envelope (output, 4), (coarse - 64) / 4, (coarse + 64) / 4, from / 4);
 }
 
 // Power of `signal` in each third-octave band from 100 Hz to 16 kHz, averaged over Hann-windowed
@@ -181,7 +185,8 @@ std::vector<double> bandPowers (const std::vector<float>& signal, double rate, s
     for (auto start = from; start + size <= signal.size(); start += size / 2)
     {
         for (int i = 0; i < size; ++i)
-            frame[(std::size_t) i] = signal[start + (std::size_t) i] * (float) (0.5 - 0.5 * std::cos (2.0 * 3.14159265358979 * i / size));
+            frame[(std::size_t) i] =
+                signal[start + (std::size_t) i] * (float) (0.5 - 0.5 * std::cos (2.0 * 3.14159265358979 * i / size));
         std::fill (frame.begin() + size, frame.end(), 0.0f);
         fft.performFrequencyOnlyForwardTransform (frame.data());
         for (std::size_t bin = 0; bin < bins.size(); ++bin)
@@ -211,7 +216,8 @@ TEST (ZeroShiftAlignment, VoiceLeavesAtTheReportedLatencyAtEverySizeAndRate)
         {
             const auto run = process (rate, size, 1.0f, signal);
             EXPECT_LE (run.latency, (int) (0.075 * rate)) << rate << " Hz";
-            EXPECT_NEAR (envelopeDelay (signal, run.output, (std::size_t) (1.6 * rate), run.latency + 4096), run.latency, 64)
+            EXPECT_NEAR (envelopeDelay (signal, run.output, (std::size_t) (1.6 * rate), run.latency + 4096),
+                         run.latency, 64)
                 << rate << " Hz, SIZE " << size;
         }
     }
@@ -223,7 +229,8 @@ TEST (ZeroShiftAlignment, WetMeetsDryWithinHalfASample)
 {
     for (const double rate : rates)
     {
-        const std::vector<std::vector<float>> signals { whiteNoise (rate, 2.0, 0x13579bdu), voiceLike (rate, 2.0, 0x2468aceu),
+        const std::vector<std::vector<float>> signals { whiteNoise (rate, 2.0, 0x13579bdu),
+                                                        voiceLike (rate, 2.0, 0x2468aceu),
                                                         noiseBursts (rate, 2.0, 0x1234567u) };
 
         for (std::size_t i = 0; i < signals.size(); ++i)

@@ -70,7 +70,8 @@ TEST_F (Behaviour, LearnClicksNeverChangeTheValue)
     for (auto mods : { rightButton, ctrlLeft })
     {
         metal.mouseDown (mouse (metal, centreOf ("metal"), mods));
-        metal.mouseDrag (mouse (metal, centreOf ("metal") - juce::Point<float> (0, 50), mods, 1, centreOf ("metal"), true));
+        metal.mouseDrag (
+            mouse (metal, centreOf ("metal") - juce::Point<float> (0, 50), mods, 1, centreOf ("metal"), true));
         metal.mouseUp (mouse (metal, centreOf ("metal"), {}));
         auto& tape = editor->getTapeKey();
         tape.mouseDown (mouse (tape, { 40, 14 }, mods));
@@ -96,7 +97,8 @@ TEST_F (Behaviour, FootKeysAndEngageToggleThroughOneGesture)
         juce::Button* key;
         const char* id;
     };
-    for (const auto& c : { Case { &editor->getSyncKey(), "sync" }, Case { &editor->getTapeKey(), "tape" }, Case { &editor->getEngageKey(), "bypass" } })
+    for (const auto& c : { Case { &editor->getSyncKey(), "sync" }, Case { &editor->getTapeKey(), "tape" },
+                           Case { &editor->getEngageKey(), "bypass" } })
     {
         const float before = param (c.id);
         const auto steps = undoSteps();

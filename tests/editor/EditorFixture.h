@@ -19,8 +19,9 @@ inline juce::File settingsFile()
 inline void writeScaleText (const juce::String& text)
 {
     settingsFile().getParentDirectory().createDirectory();
-    settingsFile().replaceWithText ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES>\n  <VALUE name=\"windowScale\" val=\"" + text
-                                    + "\"/>\n</PROPERTIES>\n");
+    settingsFile().replaceWithText (
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES>\n  <VALUE name=\"windowScale\" val=\"" + text
+        + "\"/>\n</PROPERTIES>\n");
 }
 
 struct EditorFixture : ::testing::Test
@@ -46,10 +47,11 @@ inline juce::MouseEvent mouse (juce::Component& c, juce::Point<float> at, juce::
                                juce::Point<float> downAt = {}, bool dragged = false)
 {
     const auto now = juce::Time::getCurrentTime();
-    return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), at, mods, juce::MouseInputSource::defaultPressure,
-                             juce::MouseInputSource::defaultOrientation, juce::MouseInputSource::defaultRotation,
-                             juce::MouseInputSource::defaultTiltX, juce::MouseInputSource::defaultTiltY, &c, &c, now,
-                             dragged ? downAt : at, now, clicks, dragged);
+    return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), at, mods,
+                             juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
+                             juce::MouseInputSource::defaultRotation, juce::MouseInputSource::defaultTiltX,
+                             juce::MouseInputSource::defaultTiltY, &c, &c, now, dragged ? downAt : at, now, clicks,
+                             dragged);
 }
 
 inline const juce::ModifierKeys leftButton { juce::ModifierKeys::leftButtonModifier };

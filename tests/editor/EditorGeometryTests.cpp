@@ -17,14 +17,18 @@ struct Place
 
 // The design-space bounds of every control (knobs from their centre, diameter and size class).
 const Place places[] = {
-    { "Menu", { 240, 6, 28, 28 } },       { "Save", { 272, 6, 28, 28 } },         { "Preset", { 304, 6, 216, 28 } },
-    { "Previous preset", { 524, 6, 28, 28 } }, { "Next preset", { 556, 6, 28, 28 } }, { "A", { 684, 6, 28, 28 } },
-    { "B", { 716, 6, 28, 28 } },          { "A>B", { 748, 6, 44, 28 } },          { "Undo", { 804, 6, 28, 28 } },
-    { "Redo", { 836, 6, 28, 28 } },       { "Settings", { 876, 6, 28, 28 } },     { "Help", { 908, 6, 28, 28 } },
-    { "size", { 53, 215, 230, 224 } },    { "metal", { 677, 215, 230, 224 } },    { "warble", { 96, 429, 144, 109 } },
-    { "babble", { 408, 415, 144, 109 } }, { "space", { 720, 429, 144, 109 } },    { "IN", { 24, 544, 120, 56 } },
-    { "mix", { 147, 545, 62, 55 } },      { "OUT", { 212, 544, 120, 56 } },       { "Sync", { 360, 558, 92, 28 } },
-    { "Type", { 464, 552, 120, 40 } },    { "Tape", { 606, 558, 92, 28 } },       { "Engage", { 800, 552, 136, 40 } },
+    { "Menu", { 240, 6, 28, 28 } },        { "Save", { 272, 6, 28, 28 } },
+    { "Preset", { 304, 6, 216, 28 } },     { "Previous preset", { 524, 6, 28, 28 } },
+    { "Next preset", { 556, 6, 28, 28 } }, { "A", { 684, 6, 28, 28 } },
+    { "B", { 716, 6, 28, 28 } },           { "A>B", { 748, 6, 44, 28 } },
+    { "Undo", { 804, 6, 28, 28 } },        { "Redo", { 836, 6, 28, 28 } },
+    { "Settings", { 876, 6, 28, 28 } },    { "Help", { 908, 6, 28, 28 } },
+    { "size", { 53, 215, 230, 224 } },     { "metal", { 677, 215, 230, 224 } },
+    { "warble", { 96, 429, 144, 109 } },   { "babble", { 408, 415, 144, 109 } },
+    { "space", { 720, 429, 144, 109 } },   { "IN", { 24, 544, 120, 56 } },
+    { "mix", { 147, 545, 62, 55 } },       { "OUT", { 212, 544, 120, 56 } },
+    { "Sync", { 360, 558, 92, 28 } },      { "Type", { 464, 552, 120, 40 } },
+    { "Tape", { 606, 558, 92, 28 } },      { "Engage", { 800, 552, 136, 40 } },
 };
 
 juce::Component* control (ZoderEditor& e, const juce::String& name)
@@ -65,8 +69,10 @@ TEST_F (Geometry, EveryControlScalesWithTheWindow)
             ASSERT_EQ (c->getBounds(), place.bounds) << place.name;
             const auto inWindow = editor->getLocalArea (c, c->getLocalBounds().toFloat());
             EXPECT_NEAR (inWindow.getX(), (float) place.bounds.getX() * scale, 0.01f) << place.name << " at " << scale;
-            EXPECT_NEAR (inWindow.getWidth(), (float) place.bounds.getWidth() * scale, 0.01f) << place.name << " at " << scale;
-            EXPECT_NEAR (inWindow.getBottom(), (float) place.bounds.getBottom() * scale, 0.01f) << place.name << " at " << scale;
+            EXPECT_NEAR (inWindow.getWidth(), (float) place.bounds.getWidth() * scale, 0.01f)
+                << place.name << " at " << scale;
+            EXPECT_NEAR (inWindow.getBottom(), (float) place.bounds.getBottom() * scale, 0.01f)
+                << place.name << " at " << scale;
         }
     }
 }
@@ -80,7 +86,8 @@ TEST_F (Geometry, KnobPartsForTheThreeSizeClasses)
         float diameter, track, arc, cap, pointer, shadow;
     };
     for (const auto& c : { Case { KnobSize::large, 150, 3.75f, 70.3125f, 60.9375f, 2.8125f, 15 },
-                           Case { KnobSize::medium, 64, 2, 29.8f, 25.024f, 1.5f, 6.4f }, Case { KnobSize::small, 22, 2, 9.5f, 6.5f, 1.5f, 3 } })
+                           Case { KnobSize::medium, 64, 2, 29.8f, 25.024f, 1.5f, 6.4f },
+                           Case { KnobSize::small, 22, 2, 9.5f, 6.5f, 1.5f, 3 } })
     {
         const auto g = sparkkit::KnobGeometry::make (sparkkit::Finish::pearl, c.diameter, c.size);
         EXPECT_NEAR (g.trackWidth, c.track, 1e-4f);
@@ -146,8 +153,8 @@ TEST_F (Geometry, TooltipsOpenAwayFromTheNearestCorner)
         juce::Point<int> mouse;
         bool left, above;
     };
-    for (const auto& c : { Case { { 10, 10 }, false, false }, Case { { 950, 10 }, true, false }, Case { { 10, 590 }, false, true },
-                           Case { { 950, 590 }, true, true } })
+    for (const auto& c : { Case { { 10, 10 }, false, false }, Case { { 950, 10 }, true, false },
+                           Case { { 10, 590 }, false, true }, Case { { 950, 590 }, true, true } })
     {
         const auto b = look.getTooltipBounds (tip, c.mouse, parent);
         EXPECT_TRUE (parent.contains (b)) << c.mouse.toString();

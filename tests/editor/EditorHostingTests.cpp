@@ -16,21 +16,23 @@ namespace
 struct AudioThread
 {
     explicit AudioThread (juce::AudioPluginInstance& p)
-        : thread ([this, &p] {
-              const int channels = std::max (p.getTotalNumInputChannels(), p.getTotalNumOutputChannels());
-              juce::AudioBuffer<float> buffer (channels, 256);
-              juce::MidiBuffer midi;
-              double phase = 0.0;
-              while (running)
-              {
-                  for (int i = 0; i < buffer.getNumSamples(); ++i, phase += 0.03)
-                      for (int c = 0; c < channels; ++c)
-                          buffer.setSample (c, i, 0.3f * (float) std::sin (phase));
-                  p.processBlock (buffer, midi);
-                  ++blocks;
-                  std::this_thread::sleep_for (std::chrono::milliseconds (2));
-              }
-          })
+        : thread (
+            [this, &p]
+            {
+                const int channels = std::max (p.getTotalNumInputChannels(), p.getTotalNumOutputChannels());
+                juce::AudioBuffer<float> buffer (channels, 256);
+                juce::MidiBuffer midi;
+                double phase = 0.0;
+                while (running)
+                {
+                    for (int i = 0; i < buffer.getNumSamples(); ++i, phase += 0.03)
+                        for (int c = 0; c < channels; ++c)
+                            buffer.setSample (c, i, 0.3f * (float) std::sin (phase));
+                    p.processBlock (buffer, midi);
+                    ++blocks;
+                    std::this_thread::sleep_for (std::chrono::milliseconds (2));
+                }
+            })
     {
     }
     ~AudioThread()

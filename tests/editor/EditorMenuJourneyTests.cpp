@@ -11,8 +11,10 @@ namespace
 // A visible item of an open popup menu with that text, searched in every desktop window but the editor.
 juce::Component* menuItem (const juce::Component& editor, const juce::String& text)
 {
-    std::function<juce::Component* (juce::Component&)> search = [&] (juce::Component& c) -> juce::Component* {
-        if (auto* handler = c.getAccessibilityHandler(); handler != nullptr && c.isShowing() && handler->getTitle() == text)
+    std::function<juce::Component*(juce::Component&)> search = [&] (juce::Component& c) -> juce::Component*
+    {
+        if (auto* handler = c.getAccessibilityHandler();
+            handler != nullptr && c.isShowing() && handler->getTitle() == text)
             return &c;
         for (auto* child : c.getChildren())
             if (auto* found = search (*child))

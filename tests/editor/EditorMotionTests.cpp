@@ -31,9 +31,8 @@ TEST_F (Motion, FirstTickCountsAsOneFrameAndLaterGapsAreClamped)
     setReal ("metal", 1.0f);
     setReal ("warble", 1.0f);
     open();
-    const auto ringAt = [] (double phase) {
-        return 1.0f - 0.7f * (0.5f + 0.5f * (float) std::sin (juce::MathConstants<double>::twoPi * phase));
-    };
+    const auto ringAt = [] (double phase)
+    { return 1.0f - 0.7f * (0.5f + 0.5f * (float) std::sin (juce::MathConstants<double>::twoPi * phase)); };
     editor->tick (5000.0, output (1.0f));
     EXPECT_FLOAT_EQ (editor->getMotion().level, 1.0f);
     EXPECT_NEAR (editor->getMotion().ring, ringAt (8.0 / 30.0), 1e-4f);

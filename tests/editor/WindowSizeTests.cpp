@@ -15,8 +15,9 @@ TEST_F (WindowScaleFile, OpensAtTheSavedScaleClampedOrTheDefault)
         const char* stored;
         int width, height;
     };
-    for (const auto& c : { Case { "0.5", 720, 450 }, Case { "3", 1920, 1200 }, Case { "1.25", 1200, 750 }, Case { "garbage", 720, 450 },
-                           Case { "nan", 960, 600 }, Case { "inf", 960, 600 }, Case { nullptr, 960, 600 } })
+    for (const auto& c :
+         { Case { "0.5", 720, 450 }, Case { "3", 1920, 1200 }, Case { "1.25", 1200, 750 }, Case { "garbage", 720, 450 },
+           Case { "nan", 960, 600 }, Case { "inf", 960, 600 }, Case { nullptr, 960, 600 } })
     {
         settingsFile().deleteFile();
         if (c.stored != nullptr)

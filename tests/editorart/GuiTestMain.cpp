@@ -45,9 +45,10 @@ namespace
 {
     auto* display = XOpenDisplay (nullptr);
     if (display != nullptr)
-        for (const char* name : { "WM_PROTOCOLS", "WM_TAKE_FOCUS", "WM_DELETE_WINDOW", "_NET_WM_PING", "WM_CHANGE_STATE", "WM_STATE",
-                                  "_NET_WM_USER_TIME", "_NET_ACTIVE_WINDOW", "_NET_WM_PID", "_NET_WM_WINDOW_TYPE", "_NET_WM_STATE",
-                                  "_NET_WM_STATE_HIDDEN", "_NET_WM_WINDOW_TYPE_NORMAL", "UTF8_STRING", "CLIPBOARD", "TARGETS" })
+        for (const char* name :
+             { "WM_PROTOCOLS", "WM_TAKE_FOCUS", "WM_DELETE_WINDOW", "_NET_WM_PING", "WM_CHANGE_STATE", "WM_STATE",
+               "_NET_WM_USER_TIME", "_NET_ACTIVE_WINDOW", "_NET_WM_PID", "_NET_WM_WINDOW_TYPE", "_NET_WM_STATE",
+               "_NET_WM_STATE_HIDDEN", "_NET_WM_WINDOW_TYPE_NORMAL", "UTF8_STRING", "CLIPBOARD", "TARGETS" })
             XInternAtom (display, name, False);
     return display;
 }
@@ -92,8 +93,14 @@ void guitest::clickOnScreen (juce::Component& component, juce::Point<int> local)
     XFlush (inputDisplay);
 }
 
-void guitest::pressEscapeOnScreen() { pressKey (XK_Escape); }
-void guitest::pressLetterOnScreen() { pressKey (XK_a); }
+void guitest::pressEscapeOnScreen()
+{
+    pressKey (XK_Escape);
+}
+void guitest::pressLetterOnScreen()
+{
+    pressKey (XK_a);
+}
 
 int main (int argc, char** argv)
 {

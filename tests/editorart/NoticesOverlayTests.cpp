@@ -43,7 +43,7 @@ TEST (NoticesOverlay, CardGeometry)
     };
     const Case cases[] = {
         { 960, 600, { 120, 20, 720, 560 } }, // the editor at scale 1
-        { 720, 450, { 20, 20, 680, 410 } },  // the smallest editor
+        { 720, 450, { 20, 20, 680, 410 } }, // the smallest editor
         { 1920, 1200, { 600, 320, 720, 560 } },
         { 200, 150, { 0, -5, 200, 160 } },
     };

@@ -17,7 +17,8 @@ juce::Image filled (juce::Image::PixelFormat format, int w, int h, juce::Colour 
 // The scene alone as a sprite view at design rectangle `rect` would show it.
 juce::Image sceneOnly (SceneArt& art, juce::Rectangle<int> rect, float scale)
 {
-    juce::Image image (juce::Image::RGB, juce::roundToInt ((float) rect.getWidth() * scale), juce::roundToInt ((float) rect.getHeight() * scale), true);
+    juce::Image image (juce::Image::RGB, juce::roundToInt ((float) rect.getWidth() * scale),
+                       juce::roundToInt ((float) rect.getHeight() * scale), true);
     juce::Graphics g (image);
     g.addTransform (juce::AffineTransform::scale (scale));
     art.draw (g, rect.getPosition().toFloat());
@@ -26,7 +27,10 @@ juce::Image sceneOnly (SceneArt& art, juce::Rectangle<int> rect, float scale)
 
 int greenAt (const juce::Image& image, float fx, float fy)
 {
-    return image.getPixelAt (juce::roundToInt (fx * (float) image.getWidth()), juce::roundToInt (fy * (float) image.getHeight())).getGreen();
+    return image
+        .getPixelAt (juce::roundToInt (fx * (float) image.getWidth()),
+                     juce::roundToInt (fy * (float) image.getHeight()))
+        .getGreen();
 }
 } // namespace
 
@@ -64,9 +68,12 @@ TEST (SceneArt, EmbeddedImagesHaveTheirSizes)
         int w, h;
     };
     const Case cases[] = {
-        { SceneArt::image ("scene@1x.jpg"), 960, 504 },      { SceneArt::image ("scene@2x.jpg"), 1920, 1008 },
-        { SceneArt::sprite ("glow", "1x"), 360, 184 },       { SceneArt::sprite ("glow", "2x"), 720, 368 },
-        { SceneArt::sprite ("ring", "1x"), 328, 46 },        { SceneArt::sprite ("ring", "2x"), 656, 92 },
+        { SceneArt::image ("scene@1x.jpg"), 960, 504 },
+        { SceneArt::image ("scene@2x.jpg"), 1920, 1008 },
+        { SceneArt::sprite ("glow", "1x"), 360, 184 },
+        { SceneArt::sprite ("glow", "2x"), 720, 368 },
+        { SceneArt::sprite ("ring", "1x"), 328, 46 },
+        { SceneArt::sprite ("ring", "2x"), 656, 92 },
         { SceneArt::image ("brindlewick-wordmark-white.png"), 987, 101 },
     };
     for (const auto& c : cases)
@@ -94,16 +101,18 @@ TEST (SceneArt, ImageForUsesExactImagesAndRescalesOtherwise)
     const Case cases[] = {
         { true, true, 1.0f, { 10, 5 }, juce::Colours::red, "one" },
         { true, true, 2.0f, { 20, 10 }, juce::Colours::blue, "two" },
-        { true, true, 1.5f, { 15, 8 }, juce::Colours::blue, "" },  // down from @2x
-        { true, true, 0.75f, { 8, 4 }, juce::Colours::red, "" },   // down from @1x
-        { true, false, 1.5f, { 15, 8 }, juce::Colours::red, "" },  // up from @1x when there is no @2x
+        { true, true, 1.5f, { 15, 8 }, juce::Colours::blue, "" }, // down from @2x
+        { true, true, 0.75f, { 8, 4 }, juce::Colours::red, "" }, // down from @1x
+        { true, false, 1.5f, { 15, 8 }, juce::Colours::red, "" }, // up from @1x when there is no @2x
         { false, true, 1.0f, { 10, 5 }, juce::Colours::blue, "" }, // down from @2x when there is no @1x
         { true, false, 2.0f, { 20, 10 }, juce::Colours::red, "" },
     };
     for (const auto& c : cases)
     {
         SCOPED_TRACE (juce::String (c.scale) + (c.hasOne ? " one" : "") + (c.hasTwo ? " two" : ""));
-        SceneArt::Scaled scaled { c.hasOne ? red : juce::Image(), c.hasTwo ? blue : juce::Image(), { 0.0f, 0.0f, 10.0f, 5.0f } };
+        SceneArt::Scaled scaled { c.hasOne ? red : juce::Image(),
+                                  c.hasTwo ? blue : juce::Image(),
+                                  { 0.0f, 0.0f, 10.0f, 5.0f } };
         const auto image = scaled.imageFor (c.scale);
         EXPECT_EQ (image.getBounds(), c.size);
         EXPECT_EQ (image.getPixelAt (image.getWidth() / 2, image.getHeight() / 2), c.from);
@@ -114,7 +123,9 @@ TEST (SceneArt, ImageForUsesExactImagesAndRescalesOtherwise)
 
 TEST (SceneArt, RescaledImageIsCachedUntilTheScaleChanges)
 {
-    SceneArt::Scaled scaled { filled (juce::Image::ARGB, 10, 5, juce::Colours::red), filled (juce::Image::ARGB, 20, 10, juce::Colours::blue), { 0, 0, 10, 5 } };
+    SceneArt::Scaled scaled { filled (juce::Image::ARGB, 10, 5, juce::Colours::red),
+                              filled (juce::Image::ARGB, 20, 10, juce::Colours::blue),
+                              { 0, 0, 10, 5 } };
     const auto first = scaled.imageFor (1.5f);
     EXPECT_TRUE (scaled.imageFor (1.5f) == first);
     EXPECT_TRUE (scaled.imageFor (1.5005f) == first);
@@ -133,7 +144,8 @@ TEST (SpriteView, FramesRunFromBackgroundToFullSpriteAndClamp)
 {
     SceneArt art;
     art.shades = { { 168.0f, 332.0f, 150.0f }, { 480.0f, 470.0f, 90.0f } };
-    motion::SpriteView view (art, [&art] (int) -> SceneArt::Scaled& { return art.glow; }, art.glow.rect);
+    motion::SpriteView view (
+        art, [&art] (int) -> SceneArt::Scaled& { return art.glow; }, art.glow.rect);
     EXPECT_EQ (view.getBounds(), juce::Rectangle<int> (300, 228, 360, 184));
 
     for (const float scale : { 1.0f, 2.0f })
@@ -160,7 +172,8 @@ TEST (SpriteView, InvalidSpriteShowsOnlyTheBackground)
 {
     SceneArt art;
     SceneArt::Scaled missing { {}, {}, art.ring.rect };
-    motion::SpriteView view (art, [&missing] (int) -> SceneArt::Scaled& { return missing; }, missing.rect);
+    motion::SpriteView view (
+        art, [&missing] (int) -> SceneArt::Scaled& { return missing; }, missing.rect);
     view.setFrame (12);
     EXPECT_TRUE (guitest::samePixels (guitest::snapshot (view, 1.0f), sceneOnly (art, view.getBounds(), 1.0f)));
 }
@@ -168,7 +181,8 @@ TEST (SpriteView, InvalidSpriteShowsOnlyTheBackground)
 TEST (SpriteView, FrameCacheIsRebuiltOnceWhenTheScaleChanges)
 {
     SceneArt art;
-    motion::SpriteView view (art, [&art] (int) -> SceneArt::Scaled& { return art.ring; }, art.ring.rect);
+    motion::SpriteView view (
+        art, [&art] (int) -> SceneArt::Scaled& { return art.ring; }, art.ring.rect);
     for (const int frame : { 3, 5, 3 })
     {
         view.setFrame (frame);
@@ -192,7 +206,8 @@ TEST (SceneArt, WithoutASceneImageTheGradientAndShadesAreDrawn)
     juce::Image image (juce::Image::RGB, 960, 600, true);
     juce::Graphics g (image);
     art.draw (g, {});
-    const auto centre = image.getPixelAt (480, 160), pooled = image.getPixelAt (168, 332), edge = image.getPixelAt (2, 542);
+    const auto centre = image.getPixelAt (480, 160), pooled = image.getPixelAt (168, 332),
+               edge = image.getPixelAt (2, 542);
     EXPECT_GT (centre.getGreen(), centre.getBlue() + 20); // the accent's tint
     EXPECT_GT (centre.getBrightness(), pooled.getBrightness());
     EXPECT_LT (edge.getBrightness(), 0.06f);

@@ -5,8 +5,8 @@
 #include "common/MovingPlayHead.h"
 #include "core/PluginProcessor.h"
 
-#include <juce_audio_formats/juce_audio_formats.h>
 #include <gtest/gtest.h>
+#include <juce_audio_formats/juce_audio_formats.h>
 
 #include <algorithm>
 #include <cmath>
@@ -77,7 +77,8 @@ juce::AudioBuffer<float> speech (double seconds)
 {
     juce::WavAudioFormat wav;
     std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (
-        new juce::MemoryInputStream (KestrionResources::demovoice_wav, KestrionResources::demovoice_wavSize, false), true));
+        new juce::MemoryInputStream (KestrionResources::demovoice_wav, KestrionResources::demovoice_wavSize, false),
+        true));
     juce::AudioBuffer<float> source (1, (int) reader->lengthInSamples + 64);
     source.clear();
     reader->read (&source, 0, (int) reader->lengthInSamples, 0, true, false);
@@ -165,7 +166,8 @@ std::vector<int> clicks (const juce::AudioBuffer<float>& input, const juce::Audi
     {
         const auto louderThan = [&] (const std::vector<double>& other)
         {
-            const auto from = other.begin() + std::max (w - 30, 0), to = other.begin() + std::min (w + 31, (int) other.size());
+            const auto from = other.begin() + std::max (w - 30, 0),
+                       to = other.begin() + std::min (w + 31, (int) other.size());
             return level[(size_t) w] > 2.0 * *std::max_element (from, to);
         };
         if (! near (inputSpikes, w) && std::all_of (referenceLevels.begin(), referenceLevels.end(), louderThan))
@@ -180,8 +182,9 @@ std::vector<int> gaps (const juce::AudioBuffer<float>& output, double from)
     const int window = (int) (rate / 100.0);
     std::vector<double> level;
     for (int start = (int) (from * rate); start + window <= output.getNumSamples(); start += window)
-        level.push_back (std::sqrt (0.5 * (juce::square (output.getRMSLevel (0, start, window))
-                                           + juce::square (output.getRMSLevel (1, start, window)))));
+        level.push_back (std::sqrt (0.5
+                                    * (juce::square (output.getRMSLevel (0, start, window))
+                                       + juce::square (output.getRMSLevel (1, start, window)))));
     const double floor = 0.1 * median (level);
     std::vector<int> found;
     for (size_t w = 0; w < level.size(); ++w)
@@ -221,13 +224,41 @@ Values with (Values values, const Values& changes)
 }
 
 const std::vector<Case> cases {
-    { "SIZE sweeps its range", [] (double t) { return with (voice, { { "size", (float) std::clamp (std::abs (t - 2.0) - 1.0, -1.0, 1.0) } }); }, { 0.0, 1.0, 2.0 } },
-    { "TYPE switches", [] (double t) { return with (voice, { { "type", (float) ((int) (t / 0.6) % 4) } }); }, { 0.3, 0.9, 1.5, 2.1 } },
-    { "TAPE toggles", [] (double t) { return with (voice, { { "tape", flipping (t) } }); }, { 0.25, 0.75 } },
-    { "SYNC toggles under BABBLE", [] (double t) { return with (voice, { { "babble", 1.0f }, { "sync", flipping (t) } }); }, { 0.25, 0.75 } },
-    { "BYPASS toggles", [] (double t) { return with (voice, { { "bypass", flipping (t) } }); }, { 0.25, 0.75 } },
-    { "MIX jumps", [] (double t) { return with (voice, { { "mix", 0.15f + 0.85f * flipping (t) } }); }, { 0.25, 0.75 } },
-    { "SPACE jumps", [] (double t) { return with (voice, { { "space", flipping (t) }, { "type", t < 2.0 ? 0.0f : 3.0f } }); }, { 0.25, 0.75, 2.25, 2.75 } },
+    { "SIZE sweeps its range",
+      [] (double t) {
+          return with (voice, { { "size", (float) std::clamp (std::abs (t - 2.0) - 1.0, -1.0, 1.0) } });
+      },
+      { 0.0, 1.0, 2.0 } },
+    { "TYPE switches",
+      [] (double t) {
+          return with (voice, { { "type", (float) ((int) (t / 0.6) % 4) } });
+      },
+      { 0.3, 0.9, 1.5, 2.1 } },
+    { "TAPE toggles",
+      [] (double t) {
+          return with (voice, { { "tape", flipping (t) } });
+      },
+      { 0.25, 0.75 } },
+    { "SYNC toggles under BABBLE",
+      [] (double t) {
+          return with (voice, { { "babble", 1.0f }, { "sync", flipping (t) } });
+      },
+      { 0.25, 0.75 } },
+    { "BYPASS toggles",
+      [] (double t) {
+          return with (voice, { { "bypass", flipping (t) } });
+      },
+      { 0.25, 0.75 } },
+    { "MIX jumps",
+      [] (double t) {
+          return with (voice, { { "mix", 0.15f + 0.85f * flipping (t) } });
+      },
+      { 0.25, 0.75 } },
+    { "SPACE jumps",
+      [] (double t) {
+          return with (voice, { { "space", flipping (t) }, { "type", t < 2.0 ? 0.0f : 3.0f } });
+      },
+      { 0.25, 0.75, 2.25, 2.75 } },
 };
 
 TEST (Automation, ChangesAreCleanOnSpeechAndOnATone)
@@ -258,7 +289,8 @@ TEST (Automation, ChangesAreCleanOnSpeechAndOnATone)
         const auto onTone = host (toneInput, c.at);
         const auto toneClicks = clicks (toneInput, onTone, references (c, true));
         EXPECT_TRUE (toneClicks.empty()) << c.name << ": clicks on the tone at " << list (toneClicks, " ms");
-        EXPECT_TRUE (gaps (onTone, 0.5).empty()) << c.name << ": gaps in the tone at " << list (gaps (onTone, 0.5), "0 ms");
+        EXPECT_TRUE (gaps (onTone, 0.5).empty())
+            << c.name << ": gaps in the tone at " << list (gaps (onTone, 0.5), "0 ms");
     }
 }
 

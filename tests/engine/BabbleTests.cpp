@@ -77,11 +77,15 @@ double reversedFrom (const float* out, int b, int piece)
 
 TEST (Babble, PiecesPlayBackwardsFromTheirNewestSample)
 {
-    struct Case { bool sync; double bpm; int piece; };
-    for (const auto c : { Case { false, 120.0, 6000 },   // 125 ms
-                          Case { true, 120.0, 6000 },    // a sixteenth note
-                          Case { true, 30.0, 24000 },
-                          Case { true, 400.0, 2400 } })  // counts as 300 BPM
+    struct Case
+    {
+        bool sync;
+        double bpm;
+        int piece;
+    };
+    for (const auto c : { Case { false, 120.0, 6000 }, // 125 ms
+                          Case { true, 120.0, 6000 }, // a sixteenth note
+                          Case { true, 30.0, 24000 }, Case { true, 400.0, 2400 } }) // counts as 300 BPM
     {
         auto settings = rig::plainVoice();
         settings.babble = 1.0f;
@@ -89,8 +93,8 @@ TEST (Babble, PiecesPlayBackwardsFromTheirNewestSample)
         rig::Transport transport;
         transport.bpm = c.bpm;
         auto engine = rig::prepared (rate, settings);
-        const auto out = rig::run (*engine, forward().input, 512, [&] (int) { return settings; },
-                                   [&] (int) { return transport; });
+        const auto out = rig::run (
+            *engine, forward().input, 512, [&] (int) { return settings; }, [&] (int) { return transport; });
 
         // The first piece starts after the first sample. The level follower has settled after 1.5 s,
         // and the pieces compared must have been recorded after that.
@@ -98,7 +102,8 @@ TEST (Babble, PiecesPlayBackwardsFromTheirNewestSample)
         for (int b = 1; b + c.piece <= out.getNumSamples(); b += c.piece)
             if (b - 2 * c.piece >= (int) (1.5 * rate))
             {
-                EXPECT_LT (pieceError (out.getReadPointer (0), b, c.piece), 1e-4) << c.sync << " " << c.bpm << " at " << b;
+                EXPECT_LT (pieceError (out.getReadPointer (0), b, c.piece), 1e-4)
+                    << c.sync << " " << c.bpm << " at " << b;
                 ++checked;
             }
         EXPECT_GE (checked, 3) << c.bpm;
@@ -129,14 +134,16 @@ TEST (Babble, SyncedPiecesFollowTheSongGridAndRelockAtOnce)
     const double jumpBeats = jumpSamples / 24000.0;
     ASSERT_EQ (firstOnGrid (beforeJump + jumpSamples, jumpAt), jumpAt + intoBlock);
 
-    const auto out = rig::run (*engine, forward().input, block, [&] (int) { return settings; }, [&] (int start)
-    {
-        rig::Transport t;
-        t.bpm = bpm;
-        t.isPlaying = t.hasPosition = true;
-        t.ppqPosition = startPpq + start / rate * bpm / 60.0 + (start >= jumpAt ? jumpBeats : 0.0);
-        return t;
-    });
+    const auto out = rig::run (
+        *engine, forward().input, block, [&] (int) { return settings; },
+        [&] (int start)
+        {
+            rig::Transport t;
+            t.bpm = bpm;
+            t.isPlaying = t.hasPosition = true;
+            t.ppqPosition = startPpq + start / rate * bpm / 60.0 + (start >= jumpAt ? jumpBeats : 0.0);
+            return t;
+        });
     const float* y = out.getReadPointer (0);
 
     int checked = 0;

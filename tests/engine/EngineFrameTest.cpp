@@ -21,7 +21,8 @@ juce::AudioBuffer<float> sine (int channels, int length, float amplitude, double
     juce::AudioBuffer<float> buffer (channels, length);
     for (int c = 0; c < channels; ++c)
         for (int k = 0; k < length; ++k)
-            buffer.setSample (c, k, amplitude * (float) std::sin (2.0 * juce::MathConstants<double>::pi * hz * k / rate + c));
+            buffer.setSample (c, k,
+                              amplitude * (float) std::sin (2.0 * juce::MathConstants<double>::pi * hz * k / rate + c));
     return buffer;
 }
 
@@ -82,7 +83,9 @@ TEST (EngineFrame, MixZeroIsTheGainedDryInput)
     const int latency = engine.getLatency();
     for (int c = 0; c < 2; ++c)
         for (int k = latency; k < input.getNumSamples(); ++k)
-            ASSERT_EQ (output.getSample (c, k), juce::jlimit (-1.0f, 1.0f, input.getSample (c, k - latency) * gIn * gOut)) << k;
+            ASSERT_EQ (output.getSample (c, k),
+                       juce::jlimit (-1.0f, 1.0f, input.getSample (c, k - latency) * gIn * gOut))
+                << k;
 }
 
 TEST (EngineFrame, InputAtMinus100DbSilencesEverything)
@@ -120,7 +123,8 @@ TEST (EngineFrame, FirstBlockStartsAtTheTargetsWithoutRamps)
     juce::AudioBuffer<float> output (input);
     for (int start = 0; start < output.getNumSamples(); start += 64)
     {
-        juce::AudioBuffer<float> view (output.getArrayOfWritePointers(), 1, start, std::min (64, output.getNumSamples() - start));
+        juce::AudioBuffer<float> view (output.getArrayOfWritePointers(), 1, start,
+                                       std::min (64, output.getNumSamples() - start));
         engine.process (view, played, Transport {});
     }
     const float gain = std::pow (10.0f, 6.0f * 0.05f);
@@ -145,9 +149,15 @@ TEST (EngineFrame, MonoBlockUsesTheOneChannelForBothSides)
 TEST (EngineFrame, LoudnessTrimBlendsTheGrid)
 {
     EXPECT_NEAR (kstn::voicing::trimDecibels (CreatureType::small, 0.6f, 0.35f), -0.83f, 0.01f);
-    struct Case { int type; float metal, space, db; };
-    for (const auto& c : { Case { 0, 0.0f, 0.0f, -0.66f }, Case { 3, 1.0f, 1.0f, 5.78f }, Case { 1, 0.25f, 0.75f, -4.07f },
-                           Case { 2, -1.0f, -1.0f, 0.14f }, Case { 2, 2.0f, 2.0f, -10.42f } })
-        EXPECT_FLOAT_EQ (kstn::voicing::trimDecibels (static_cast<CreatureType> (c.type), c.metal, c.space), c.db) << c.type;
+    struct Case
+    {
+        int type;
+        float metal, space, db;
+    };
+    for (const auto& c :
+         { Case { 0, 0.0f, 0.0f, -0.66f }, Case { 3, 1.0f, 1.0f, 5.78f }, Case { 1, 0.25f, 0.75f, -4.07f },
+           Case { 2, -1.0f, -1.0f, 0.14f }, Case { 2, 2.0f, 2.0f, -10.42f } })
+        EXPECT_FLOAT_EQ (kstn::voicing::trimDecibels (static_cast<CreatureType> (c.type), c.metal, c.space), c.db)
+            << c.type;
 }
 }

@@ -2,8 +2,8 @@
 #include "core/PluginProcessor.h"
 #include "presets/Presets.h"
 
-#include <juce_audio_formats/juce_audio_formats.h>
 #include <gtest/gtest.h>
+#include <juce_audio_formats/juce_audio_formats.h>
 
 #include <cmath>
 
@@ -14,7 +14,8 @@ juce::AudioBuffer<float> demoVoice (double rate)
 {
     juce::WavAudioFormat wav;
     std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (
-        new juce::MemoryInputStream (KestrionResources::demovoice_wav, KestrionResources::demovoice_wavSize, false), true));
+        new juce::MemoryInputStream (KestrionResources::demovoice_wav, KestrionResources::demovoice_wavSize, false),
+        true));
     const int offset = (int) (0.5 * reader->sampleRate), length = (int) (1.5 * reader->sampleRate);
     juce::AudioBuffer<float> source (1, length + 64);
     source.clear();
@@ -40,7 +41,8 @@ juce::AudioBuffer<float> render (KSTNProcessor& processor, const juce::AudioBuff
     juce::MidiBuffer midi;
     for (int start = 0; start < out.getNumSamples(); start += block)
     {
-        juce::AudioBuffer<float> view (out.getArrayOfWritePointers(), 2, start, std::min (block, out.getNumSamples() - start));
+        juce::AudioBuffer<float> view (out.getArrayOfWritePointers(), 2, start,
+                                       std::min (block, out.getNumSamples() - start));
         processor.processBlock (view, midi);
     }
     return out;

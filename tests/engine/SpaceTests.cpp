@@ -65,7 +65,8 @@ TEST (Space, TurnedBackOnItReverberatesNothingFromBeforeItWasOff)
     auto signal = rig::noise (rate, 5.5, 0.1f);
     signal.clear ((int) rate, signal.getNumSamples() - (int) rate);
     const int offFrom = (int) (0.9 * rate), backAt = 5 * (int) rate;
-    const auto out = rig::run (*engine, signal, 512, [&] (int start) { return start >= offFrom && start < backAt ? off : on; });
+    const auto out =
+        rig::run (*engine, signal, 512, [&] (int start) { return start >= offFrom && start < backAt ? off : on; });
 
     float loudest = 0.0f;
     for (int k = backAt; k < out.getNumSamples(); ++k)
@@ -95,15 +96,17 @@ double decaySeconds (const float* y, int from, int to, double sampleRate)
 
 TEST (Space, TailDecaysInTheTimeSpaceSets)
 {
-    struct Case { double rate; int type; float space; double seconds; };
-    for (const auto c : { Case { 48000.0, 0, 0.05f, 0.8 + 0.2 * 0.05 / 0.35 },
-                          Case { 48000.0, 0, 0.35f, 1.0 },
-                          Case { 48000.0, 2, 1.0f, 1.2 },
-                          Case { 48000.0, 3, 0.35f, 2.0 },
-                          Case { 48000.0, 3, 1.0f, 2.4 },
-                          Case { 44100.0, 1, 0.35f, 1.0 },
-                          Case { 96000.0, 0, 0.35f, 1.0 },
-                          Case { 96000.0, 3, 0.35f, 2.0 } })
+    struct Case
+    {
+        double rate;
+        int type;
+        float space;
+        double seconds;
+    };
+    for (const auto c :
+         { Case { 48000.0, 0, 0.05f, 0.8 + 0.2 * 0.05 / 0.35 }, Case { 48000.0, 0, 0.35f, 1.0 },
+           Case { 48000.0, 2, 1.0f, 1.2 }, Case { 48000.0, 3, 0.35f, 2.0 }, Case { 48000.0, 3, 1.0f, 2.4 },
+           Case { 44100.0, 1, 0.35f, 1.0 }, Case { 96000.0, 0, 0.35f, 1.0 }, Case { 96000.0, 3, 0.35f, 2.0 } })
     {
         auto settings = rig::plainVoice();
         settings.type = c.type;
@@ -116,7 +119,8 @@ TEST (Space, TailDecaysInTheTimeSpaceSets)
         // From 150 ms after the voice has passed through, only the reverb's tail is left.
         const int from = (int) c.rate + engine->getLatency() + (int) (0.15 * c.rate);
         const double measured = decaySeconds (out.getReadPointer (0), from, out.getNumSamples(), c.rate);
-        EXPECT_NEAR (measured / c.seconds, 1.0, 0.25) << c.rate << " " << c.type << " " << c.space << ": " << measured << " s";
+        EXPECT_NEAR (measured / c.seconds, 1.0, 0.25)
+            << c.rate << " " << c.type << " " << c.space << ": " << measured << " s";
     }
 }
 }

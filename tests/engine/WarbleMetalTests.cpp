@@ -85,7 +85,8 @@ double phaseWobble (const float* y, int length, double hz, double rate)
 
     std::complex<double> projection;
     for (size_t i = 0; i < phase.size(); ++i)
-        projection += (phase[i] - offset - slope * (double) i) * std::polar (1.0, -2.0 * pi * 8.0 * (double) i * hop / rate);
+        projection +=
+            (phase[i] - offset - slope * (double) i) * std::polar (1.0, -2.0 * pi * 8.0 * (double) i * hop / rate);
     return 2.0 * std::abs (projection) / n;
 }
 
@@ -135,11 +136,16 @@ TEST (Metal, RingSidebandsSitAtTheCarrier)
 {
     constexpr double rate = 48000.0, hz = 700.0;
     const auto input = rig::sine (hz, rate, 1.6);
-    struct Case { int type; float size; double carrier; };
-    for (const auto c : { Case { 0, 0.7f, 99.8 },                    // SMALL at its own SIZE
-                          Case { 2, 1.0f, 110.0 * 200.0 / 90.0 },    // SYNTHETIC, +7 semitones
-                          Case { 1, -0.8f, 80.0 },                   // GIANT at its own SIZE
-                          Case { 3, -1.0f, 65.0 },                   // DEEP SPACE never goes below 65 Hz
+    struct Case
+    {
+        int type;
+        float size;
+        double carrier;
+    };
+    for (const auto c : { Case { 0, 0.7f, 99.8 }, // SMALL at its own SIZE
+                          Case { 2, 1.0f, 110.0 * 200.0 / 90.0 }, // SYNTHETIC, +7 semitones
+                          Case { 1, -0.8f, 80.0 }, // GIANT at its own SIZE
+                          Case { 3, -1.0f, 65.0 }, // DEEP SPACE never goes below 65 Hz
                           Case { 3, 1.0f, 110.0 * 65.0 / 94.0 } })
     {
         auto settings = rig::plainVoice();
@@ -175,11 +181,12 @@ TEST (Metal, RingRestsFrom100MsAfterMetalReachesZeroAndRestartsAtOnce)
     auto steadyEngine = rig::prepared (rate, on, block);
     const auto steady = rig::run (*steadyEngine, input, block, on);
     auto pausedEngine = rig::prepared (rate, on, block);
-    const auto paused = rig::run (*pausedEngine, input, block, [&] (int start)
-    {
-        const int b = start / block;
-        return b >= offFrom && b < offFrom + offBlocks ? off : on;
-    });
+    const auto paused = rig::run (*pausedEngine, input, block,
+                                  [&] (int start)
+                                  {
+                                      const int b = start / block;
+                                      return b >= offFrom && b < offFrom + offBlocks ? off : on;
+                                  });
 
     const int from = (offFrom + offBlocks) * block + (int) (0.15 * rate), length = (int) (0.5 * rate);
     const double carrier = kstn::voicing::carrierHz (kstn::CreatureType::small, 0.7f);

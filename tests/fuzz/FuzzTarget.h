@@ -23,13 +23,13 @@ void fuzzAfterMutation (FuzzInput& input, juce::Random& random);
 
 namespace fuzz
 {
-    // A broken invariant must stop the run loudly, in the driver as under libFuzzer.
-    inline void require (bool condition, const char* what)
+// A broken invariant must stop the run loudly, in the driver as under libFuzzer.
+inline void require (bool condition, const char* what)
+{
+    if (! condition)
     {
-        if (! condition)
-        {
-            std::fprintf (stderr, "fuzz invariant broken: %s\n", what);
-            std::abort();
-        }
+        std::fprintf (stderr, "fuzz invariant broken: %s\n", what);
+        std::abort();
     }
+}
 }

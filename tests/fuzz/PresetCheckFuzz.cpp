@@ -4,21 +4,21 @@
 
 namespace
 {
-    // One scratch folder per process, removed when the process ends.
-    struct ScratchFolder
-    {
-        ScratchFolder() { folder.createDirectory(); }
-        ~ScratchFolder() { folder.deleteRecursively(); }
+// One scratch folder per process, removed when the process ends.
+struct ScratchFolder
+{
+    ScratchFolder() { folder.createDirectory(); }
+    ~ScratchFolder() { folder.deleteRecursively(); }
 
-        juce::File folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                                .getNonexistentChildFile ("kestrion-fuzz", "", false);
-    };
+    juce::File folder =
+        juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("kestrion-fuzz", "", false);
+};
 
-    juce::File scratchFile()
-    {
-        static const ScratchFolder scratch;
-        return scratch.folder.getChildFile ("input.kestrionpreset");
-    }
+juce::File scratchFile()
+{
+    static const ScratchFolder scratch;
+    return scratch.folder.getChildFile ("input.kestrionpreset");
+}
 }
 
 extern "C" int LLVMFuzzerInitialize (int*, char***)
@@ -42,7 +42,8 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     const auto outcome = KSTNPresetFile::check (file, &parsed);
     fuzz::require (outcome.ok == (parsed != nullptr), "outcome and document disagree");
     fuzz::require (outcome.ok == outcome.message.isEmpty(), "outcome and message disagree");
-    fuzz::require (outcome.ok || outcome.message.startsWith ("\"input.kestrionpreset\" "), "message without the file name");
+    fuzz::require (outcome.ok || outcome.message.startsWith ("\"input.kestrionpreset\" "),
+                   "message without the file name");
 
     if (outcome.ok)
     {
@@ -70,7 +71,8 @@ std::vector<FuzzInput> fuzzSeeds()
     saved.file.deleteFile();
     const auto* data = static_cast<const uint8_t*> (bytes.getData());
 
-    const std::string partial = "<?xml version=\"1.0\"?>\n<Kestrion program=\"42\"><PARAM id=\"output\" value=\"99\"/></Kestrion>\n";
+    const std::string partial =
+        "<?xml version=\"1.0\"?>\n<Kestrion program=\"42\"><PARAM id=\"output\" value=\"99\"/></Kestrion>\n";
     return { FuzzInput (data, data + bytes.getSize()), FuzzInput (partial.begin(), partial.end()) };
 }
 

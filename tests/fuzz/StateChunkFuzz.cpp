@@ -8,31 +8,33 @@ using testkit::chunkOf;
 
 namespace
 {
-    // One scratch folder per process, removed when the process ends.
-    struct ScratchFolder
-    {
-        ScratchFolder() { folder.createDirectory(); }
-        ~ScratchFolder() { folder.deleteRecursively(); }
+// One scratch folder per process, removed when the process ends.
+struct ScratchFolder
+{
+    ScratchFolder() { folder.createDirectory(); }
+    ~ScratchFolder() { folder.deleteRecursively(); }
 
-        juce::File folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                                .getNonexistentChildFile ("kestrion-fuzz-state", "", false);
-    };
+    juce::File folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                            .getNonexistentChildFile ("kestrion-fuzz-state", "", false);
+};
 
-    juce::File scratchPreset()
-    {
-        static const ScratchFolder scratch;
-        return scratch.folder.getChildFile ("saved.kestrionpreset");
-    }
+juce::File scratchPreset()
+{
+    static const ScratchFolder scratch;
+    return scratch.folder.getChildFile ("saved.kestrionpreset");
+}
 
-    // Chunks that were once restored into settings whose next save lost values or its root name.
-    const char* const partialChunks[] = {
-        "<Kestrion program=\"3\"/>",
-        "<Kestrion><PARAM id=\"metal\" value=\"0.25\"/><PARAM id=\"type\" value=\"2\"/></Kestrion>",
-        "<Kestrion><PARAM id=\"warble\" value=\"abc\"/><PARAM id=\"mix\" value=\"nan\"/></Kestrion>",
-        "<KESTRION program=\"1\"><PARAM id=\"mix\" value=\"0.4\"/></KESTRION>",
-        "<Kestrion><PARAM id=\"input\" value=\"500\"/><PARAM id=\"type\" value=\"-3\"/><PARAM id=\"size\" value=\"1e999\"/></Kestrion>",
-        "<Kestrion><PARAM id=\"metal\" value=\"0.1\"/><PARAM id=\"metal\" value=\"0.9\"/><PARAM id=\"other\" value=\"1\"/></Kestrion>",
-    };
+// Chunks that were once restored into settings whose next save lost values or its root name.
+const char* const partialChunks[] = {
+    "<Kestrion program=\"3\"/>",
+    "<Kestrion><PARAM id=\"metal\" value=\"0.25\"/><PARAM id=\"type\" value=\"2\"/></Kestrion>",
+    "<Kestrion><PARAM id=\"warble\" value=\"abc\"/><PARAM id=\"mix\" value=\"nan\"/></Kestrion>",
+    "<KESTRION program=\"1\"><PARAM id=\"mix\" value=\"0.4\"/></KESTRION>",
+    "<Kestrion><PARAM id=\"input\" value=\"500\"/><PARAM id=\"type\" value=\"-3\"/><PARAM id=\"size\" "
+    "value=\"1e999\"/></Kestrion>",
+    "<Kestrion><PARAM id=\"metal\" value=\"0.1\"/><PARAM id=\"metal\" value=\"0.9\"/><PARAM id=\"other\" "
+    "value=\"1\"/></Kestrion>",
+};
 }
 
 extern "C" int LLVMFuzzerInitialize (int*, char***)
@@ -49,7 +51,8 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     KSTNProcessor restored;
     restored.setStateInformation (data, (int) size);
     fuzz::requireUsable (restored);
-    fuzz::require (! restored.getHistory().canUndo() && ! restored.getHistory().canRedo(), "history survived a restore");
+    fuzz::require (! restored.getHistory().canUndo() && ! restored.getHistory().canRedo(),
+                   "history survived a restore");
 
     // Whatever is restored, what is saved next loads back: the session chunk...
     const auto chunk = chunkOf (restored);
@@ -88,7 +91,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 
     // A/B actions on whatever was restored must stay usable too.
     restored.selectCompareSlot (restored.getActiveSlot() == KSTNProcessor::Slot::A ? KSTNProcessor::Slot::B
-                                                                                  : KSTNProcessor::Slot::A);
+                                                                                   : KSTNProcessor::Slot::A);
     restored.copyAToB();
     fuzz::requireUsable (restored);
     return 0;

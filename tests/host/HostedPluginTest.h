@@ -25,7 +25,10 @@ protected:
     std::unique_ptr<HostedPlugin> plugin;
 };
 
-inline void PrintTo (Format format, std::ostream* os) { *os << nameOf (format); }
+inline void PrintTo (Format format, std::ostream* os)
+{
+    *os << nameOf (format);
+}
 
 inline std::string formatTestName (const testing::TestParamInfo<Format>& info)
 {
@@ -33,6 +36,6 @@ inline std::string formatTestName (const testing::TestParamInfo<Format>& info)
 }
 }
 
-#define KESTRION_FOR_EACH_FORMAT(suite) \
-    INSTANTIATE_TEST_SUITE_P (Formats, suite, testing::Values (kstn::host::Format::vst3, kstn::host::Format::lv2), \
+#define KESTRION_FOR_EACH_FORMAT(suite)                                                                                \
+    INSTANTIATE_TEST_SUITE_P (Formats, suite, testing::Values (kstn::host::Format::vst3, kstn::host::Format::lv2),     \
                               kstn::host::formatTestName)

@@ -24,13 +24,19 @@ namespace
     // which is why the tests run with an empty HOME).
     juce::String lv2Identifier (juce::AudioPluginFormat& lv2)
     {
-        lv2.searchPathsForPlugins (juce::FileSearchPath (builtBundle (Format::lv2).getParentDirectory().getFullPathName()),
-                                   false, false);
+        lv2.searchPathsForPlugins (
+            juce::FileSearchPath (builtBundle (Format::lv2).getParentDirectory().getFullPathName()), false, false);
         return KESTRION_LV2_URI;
     }
 
-    struct LilvWorldDeleter { void operator() (LilvWorld* w) const { lilv_world_free (w); } };
-    struct LilvNodeDeleter { void operator() (LilvNode* n) const { lilv_node_free (n); } };
+    struct LilvWorldDeleter
+    {
+        void operator() (LilvWorld* w) const { lilv_world_free (w); }
+    };
+    struct LilvNodeDeleter
+    {
+        void operator() (LilvNode* n) const { lilv_node_free (n); }
+    };
     using NodePtr = std::unique_ptr<LilvNode, LilvNodeDeleter>;
 
     // JUCE's LV2 host does not read the release, so it comes straight from the bundle's data.
@@ -130,7 +136,8 @@ std::unique_ptr<HostedPlugin> HostedPlugin::load (Format format, double sampleRa
 }
 
 HostedPlugin::HostedPlugin (Format f, juce::PluginDescription d)
-    : format (f), pluginDescription (std::move (d))
+    : format (f),
+      pluginDescription (std::move (d))
 {
 }
 
@@ -164,8 +171,9 @@ void pumpMessages (int milliseconds)
 
 void runSilence (juce::AudioPluginInstance& instance, int blocks)
 {
-    juce::AudioBuffer<float> buffer (std::max (instance.getTotalNumInputChannels(), instance.getTotalNumOutputChannels()),
-                                     std::max (instance.getBlockSize(), 1));
+    juce::AudioBuffer<float> buffer (
+        std::max (instance.getTotalNumInputChannels(), instance.getTotalNumOutputChannels()),
+        std::max (instance.getBlockSize(), 1));
     juce::MidiBuffer midi;
     for (int i = 0; i < blocks; ++i)
     {

@@ -24,10 +24,14 @@ namespace
         { "Warble", 0.0f, { { 0.0f, "0 %" }, { 1.0f, "100 %" } } },
         { "Babble", 0.0f, { { 0.0f, "0 %" }, { 0.5f, "50 %" } } },
         { "Space", 0.35f, { { 0.35f, "35 %" }, { 1.0f, "100 %" } } },
-        { "Type", 0.0f, { { 0.0f, "Small" }, { 1.0f / 3.0f, "Giant" }, { 2.0f / 3.0f, "Synthetic" }, { 1.0f, "Deep space" } } },
+        { "Type",
+          0.0f,
+          { { 0.0f, "Small" }, { 1.0f / 3.0f, "Giant" }, { 2.0f / 3.0f, "Synthetic" }, { 1.0f, "Deep space" } } },
         { "Sync", 1.0f, { { 1.0f, "On" }, { 0.0f, "Off" } } },
         { "Mix", 1.0f, { { 1.0f, "100 %" }, { 0.0f, "0 %" } } },
-        { "Input", 0.5f, { { 0.5f, "0.0 dB" }, { 0.0f, "-24.0 dB" }, { 0.5f + 3.5f / 48.0f, "+3.5 dB" }, { 1.0f, "+24.0 dB" } } },
+        { "Input",
+          0.5f,
+          { { 0.5f, "0.0 dB" }, { 0.0f, "-24.0 dB" }, { 0.5f + 3.5f / 48.0f, "+3.5 dB" }, { 1.0f, "+24.0 dB" } } },
         { "Output", 0.5f, { { 0.5f, "0.0 dB" }, { 0.0f, "-24.0 dB" }, { 1.0f, "+24.0 dB" } } },
         { "Bypass", 0.0f, { { 0.0f, "Off" }, { 1.0f, "On" } } },
         { "Tape", 0.0f, { { 0.0f, "Off" }, { 1.0f, "On" } } },
@@ -57,7 +61,9 @@ namespace
     }
 }
 
-class HostedIdentity : public HostedPluginTest {};
+class HostedIdentity : public HostedPluginTest
+{
+};
 
 TEST_P (HostedIdentity, NameManufacturerAndVersion)
 {

@@ -12,12 +12,15 @@ namespace
         juce::AudioBuffer<float> signal (channels, samples);
         for (int ch = 0; ch < channels; ++ch)
             for (int n = 0; n < samples; ++n)
-                signal.setSample (ch, n, 0.25f * (float) std::sin (juce::MathConstants<double>::twoPi * (220.0 + 110.0 * ch) * n / rate));
+                signal.setSample (
+                    ch, n,
+                    0.25f * (float) std::sin (juce::MathConstants<double>::twoPi * (220.0 + 110.0 * ch) * n / rate));
         return signal;
     }
 
     // Feeds `input` through the plug-in in host-sized blocks, as a DAW's playback does.
-    juce::AudioBuffer<float> play (juce::AudioPluginInstance& plugin, const juce::AudioBuffer<float>& input, int blockSize)
+    juce::AudioBuffer<float> play (juce::AudioPluginInstance& plugin, const juce::AudioBuffer<float>& input,
+                                   int blockSize)
     {
         juce::AudioBuffer<float> output (input);
         juce::MidiBuffer midi;
@@ -51,7 +54,9 @@ namespace
     }
 }
 
-class HostedProcessing : public HostedPluginTest {};
+class HostedProcessing : public HostedPluginTest
+{
+};
 
 TEST_P (HostedProcessing, ProcessesEveryOfferedLayout)
 {

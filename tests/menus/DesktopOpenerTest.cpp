@@ -7,18 +7,20 @@
 // The opener gets the path or address as one argument: nothing in it is read by a shell.
 TEST (DesktopOpener, PassesOneArgumentUntouched)
 {
-    const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("kestrion-opener", "", false);
+    const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                            .getNonexistentChildFile ("kestrion-opener", "", false);
     ASSERT_TRUE (folder.createDirectory());
     const auto output = folder.getChildFile ("argument.txt");
     const auto planted = folder.getChildFile ("planted");
 
     // A stand-in for xdg-open that records how many arguments it got and the first one.
     const auto opener = folder.getChildFile ("opener");
-    opener.replaceWithText ("#!/bin/sh\nprintf '%s|%s' \"$#\" \"$1\" > '" + output.getFullPathName() + "'\n", false, false, "\n");
+    opener.replaceWithText ("#!/bin/sh\nprintf '%s|%s' \"$#\" \"$1\" > '" + output.getFullPathName() + "'\n", false,
+                            false, "\n");
     ASSERT_TRUE (opener.setExecutePermission (true));
 
     const juce::String argument = "/home/me/Presets $(touch " + planted.getFullPathName() + ")\"; touch "
-                                  + planted.getFullPathName() + " 'x' `id` & | > <";
+        + planted.getFullPathName() + " 'x' `id` & | > <";
     ASSERT_TRUE (zoder::launchDetached (opener, argument));
 
     for (int i = 0; i < 500 && output.loadFileAsString().isEmpty(); ++i)

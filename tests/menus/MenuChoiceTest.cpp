@@ -1,7 +1,7 @@
+#include "MenuTestKit.h"
 #include "core/Parameters.h"
 #include "editor/menus/EditorMenus.h"
 #include "editor/menus/Product.h"
-#include "MenuTestKit.h"
 
 #include <gtest/gtest.h>
 
@@ -10,13 +10,13 @@ namespace ids = zoder::menus::ids;
 
 namespace
 {
-    struct Rig
-    {
-        PresetFolder folder;
-        KSTNProcessor processor;
-        FakeHost host;
-        zoder::EditorMenus menus { processor, host };
-    };
+struct Rig
+{
+    PresetFolder folder;
+    KSTNProcessor processor;
+    FakeHost host;
+    zoder::EditorMenus menus { processor, host };
+};
 } // namespace
 
 TEST (MenuChoices, HeaderKeys)
@@ -26,7 +26,8 @@ TEST (MenuChoices, HeaderKeys)
         const char* key;
         std::function<void (Rig&)> check;
     } cases[] = {
-        { "Menu", [] (Rig& r)
+        { "Menu",
+          [] (Rig& r)
           {
               ASSERT_EQ (r.host.menus.size(), 1u);
               EXPECT_EQ (r.host.menus[0].options.getTargetScreenArea(), r.host.headerKey ("Menu")->getScreenBounds());
@@ -34,7 +35,8 @@ TEST (MenuChoices, HeaderKeys)
               r.host.menus[0].onResult (6);
               EXPECT_EQ (r.processor.getCurrentProgram(), 5);
           } },
-        { "Save", [] (Rig& r)
+        { "Save",
+          [] (Rig& r)
           {
               ASSERT_EQ (r.host.choosers.size(), 1u);
               EXPECT_EQ (r.host.choosers[0].request.title, "Save preset");
@@ -42,18 +44,23 @@ TEST (MenuChoices, HeaderKeys)
         { "Previous preset", [] (Rig& r) { EXPECT_EQ (r.processor.getCurrentProgram(), 11); } },
         { "Next preset", [] (Rig& r) { EXPECT_EQ (r.processor.getCurrentProgram(), 1); } },
         { "A", [] (Rig& r) { EXPECT_EQ (r.processor.getActiveSlot(), KSTNProcessor::Slot::A); } },
-        { "B", [] (Rig& r)
+        { "B",
+          [] (Rig& r)
           {
               EXPECT_EQ (r.processor.getActiveSlot(), KSTNProcessor::Slot::B);
               EXPECT_FLOAT_EQ (real (r.processor, "metal"), 0.25f); // B starts as a copy of A
           } },
-        { "A>B", [] (Rig& r) { EXPECT_FLOAT_EQ (r.processor.getOtherSlot().values[1], r.processor.getHistory().capture().values[1]); } },
+        { "A>B",
+          [] (Rig& r)
+          { EXPECT_FLOAT_EQ (r.processor.getOtherSlot().values[1], r.processor.getHistory().capture().values[1]); } },
         { "Undo", [] (Rig& r) { EXPECT_FLOAT_EQ (real (r.processor, "metal"), 0.6f); } },
         { "Redo", [] (Rig& r) { EXPECT_FLOAT_EQ (real (r.processor, "metal"), 0.25f); } },
-        { "Settings", [] (Rig& r)
+        { "Settings",
+          [] (Rig& r)
           {
               ASSERT_EQ (r.host.menus.size(), 1u);
-              EXPECT_EQ (r.host.menus[0].options.getTargetScreenArea(), r.host.headerKey ("Settings")->getScreenBounds());
+              EXPECT_EQ (r.host.menus[0].options.getTargetScreenArea(),
+                         r.host.headerKey ("Settings")->getScreenBounds());
               r.host.menus[0].onResult (ids::windowSizeBase + 125);
               EXPECT_FLOAT_EQ (r.host.scale, 1.25f);
           } },
@@ -81,12 +88,11 @@ TEST (MenuChoices, StepPresetWrapsAndLeavesUserPresets)
         bool userLoaded;
         int step, expected;
     } cases[] = {
-        { 0, false, +1, 1 },   // Init -> Speed / Sped-Up Visitor
-        { 0, false, -1, 11 },  // Init -> Space / No Room
-        { 11, false, +1, 0 },  // No Room wraps to Init
-        { 5, false, -1, 4 },
-        { 5, true, +1, 0 },    // from a user preset: the first entry
-        { 5, true, -1, 11 },   // ... or the last
+        { 0, false, +1, 1 }, // Init -> Speed / Sped-Up Visitor
+        { 0, false, -1, 11 }, // Init -> Space / No Room
+        { 11, false, +1, 0 }, // No Room wraps to Init
+        { 5, false, -1, 4 },  { 5, true, +1, 0 }, // from a user preset: the first entry
+        { 5, true, -1, 11 }, // ... or the last
     };
     for (const auto& c : cases)
     {
@@ -117,8 +123,10 @@ TEST (MenuChoices, PresetMenuIdentifiers)
     {
         SCOPED_TRACE ("a user preset by its position; a vanished one is reported");
         Rig r;
-        PresetFolder::write ("a.kestrionpreset", "<Kestrion product=\"Kestrion\"><PARAM id=\"warble\" value=\"0.4\"/></Kestrion>");
-        PresetFolder::write ("b.kestrionpreset", "<Kestrion product=\"Kestrion\"><PARAM id=\"warble\" value=\"0.9\"/></Kestrion>");
+        PresetFolder::write ("a.kestrionpreset",
+                             "<Kestrion product=\"Kestrion\"><PARAM id=\"warble\" value=\"0.4\"/></Kestrion>");
+        PresetFolder::write ("b.kestrionpreset",
+                             "<Kestrion product=\"Kestrion\"><PARAM id=\"warble\" value=\"0.9\"/></Kestrion>");
         r.menus.mainMenuItems (true);
         r.menus.chooseMainItem (ids::firstUserPreset + 1);
         EXPECT_FLOAT_EQ (real (r.processor, "warble"), 0.9f);
@@ -148,8 +156,9 @@ TEST (MenuChoices, PresetMenuIdentifiers)
         ASSERT_EQ (r.host.choosers.size(), 2u);
         const auto& save = r.host.choosers[0].request;
         EXPECT_EQ (save.title, "Save preset");
-        EXPECT_EQ (save.flags, juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles
-                                   | juce::FileBrowserComponent::warnAboutOverwriting);
+        EXPECT_EQ (save.flags,
+                   juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles
+                       | juce::FileBrowserComponent::warnAboutOverwriting);
         EXPECT_EQ (save.patterns, "*.kestrionpreset");
         EXPECT_EQ (save.initialFile, KSTNPresetFile::defaultFolder().getChildFile ("Init.kestrionpreset"));
         const auto& load = r.host.choosers[1].request;

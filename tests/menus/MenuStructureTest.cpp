@@ -1,5 +1,5 @@
-#include "editor/menus/EditorMenus.h"
 #include "MenuTestKit.h"
+#include "editor/menus/EditorMenus.h"
 
 #include <gtest/gtest.h>
 
@@ -7,43 +7,43 @@ using namespace menutest;
 
 namespace
 {
-    const std::vector<std::string> factoryLines {
-        "Init #1 *",
-        "---",
-        "Speed >",
-        "  Sped-Up Visitor #2",
-        "  Squeaky Spaceman #3",
-        "  Infant From Mars #4",
-        "Type >",
-        "  Small High Visitor #5",
-        "  Giant Insectoid #6",
-        "  Synthetic Envoy #7",
-        "  Deep Space Drifter #8",
-        "Language >",
-        "  Backwards Tongue #9",
-        "Chip >",
-        "  Interplanetary Warble #10",
-        "  Low Interplanetary #11",
-        "Space >",
-        "  No Room #12",
-        "---",
-    };
+const std::vector<std::string> factoryLines {
+    "Init #1 *",
+    "---",
+    "Speed >",
+    "  Sped-Up Visitor #2",
+    "  Squeaky Spaceman #3",
+    "  Infant From Mars #4",
+    "Type >",
+    "  Small High Visitor #5",
+    "  Giant Insectoid #6",
+    "  Synthetic Envoy #7",
+    "  Deep Space Drifter #8",
+    "Language >",
+    "  Backwards Tongue #9",
+    "Chip >",
+    "  Interplanetary Warble #10",
+    "  Low Interplanetary #11",
+    "Space >",
+    "  No Room #12",
+    "---",
+};
 
-    const std::vector<std::string> actionLines {
-        "---",
-        "Reset to default #20001",
-        "Save preset\xe2\x80\xa6 #20002",
-        "Load preset\xe2\x80\xa6 #20003",
-        "Open presets folder #20004",
-        "---",
-        "Check for updates\xe2\x80\xa6 #20005",
-    };
+const std::vector<std::string> actionLines {
+    "---",
+    "Reset to default #20001",
+    "Save preset\xe2\x80\xa6 #20002",
+    "Load preset\xe2\x80\xa6 #20003",
+    "Open presets folder #20004",
+    "---",
+    "Check for updates\xe2\x80\xa6 #20005",
+};
 
-    std::vector<std::string> concat (std::vector<std::string> a, const std::vector<std::string>& b)
-    {
-        a.insert (a.end(), b.begin(), b.end());
-        return a;
-    }
+std::vector<std::string> concat (std::vector<std::string> a, const std::vector<std::string>& b)
+{
+    a.insert (a.end(), b.begin(), b.end());
+    return a;
+}
 } // namespace
 
 TEST (MenuStructure, PresetMenuWithInitCurrentAndNoFiles)
@@ -66,7 +66,8 @@ TEST (MenuStructure, UserFilesInNaturalOrderAndTheLoadedOneTicked)
     FakeHost host;
     zoder::EditorMenus menus (processor, host);
 
-    const auto preset = juce::String ("<?xml version=\"1.0\"?>\n<Kestrion product=\"Kestrion\"><PARAM id=\"size\" value=\"0.2\"/></Kestrion>\n");
+    const auto preset = juce::String (
+        "<?xml version=\"1.0\"?>\n<Kestrion product=\"Kestrion\"><PARAM id=\"size\" value=\"0.2\"/></Kestrion>\n");
     for (const auto* name : { "2", "10", "1a", "Beta", "alpha" })
         PresetFolder::write (juce::String (name) + ".kestrionpreset", preset);
     PresetFolder::write ("notes.txt", "not a preset");
@@ -101,16 +102,28 @@ TEST (MenuStructure, SettingsMenu)
         std::vector<std::string> sizes;
         const char* clearLine;
     } cases[] = {
-        { "1440 x 900 at 100 %, nothing mapped", 1.0f, { 0, 0, 1440, 900 }, false,
+        { "1440 x 900 at 100 %, nothing mapped",
+          1.0f,
+          { 0, 0, 1440, 900 },
+          false,
           { "75 % #175", "100 % #200 *", "125 % #225", "150 % #250 (disabled)", "200 % #300 (disabled)" },
           "Clear all MIDI mappings #2 (disabled)" },
-        { "1440 x 900 at 150 %: the current size stays enabled", 1.5f, { 0, 0, 1440, 900 }, true,
+        { "1440 x 900 at 150 %: the current size stays enabled",
+          1.5f,
+          { 0, 0, 1440, 900 },
+          true,
           { "75 % #175", "100 % #200", "125 % #225", "150 % #250 *", "200 % #300 (disabled)" },
           "Clear all MIDI mappings #2" },
-        { "a large display", 1.25f, { 0, 0, 2560, 1400 }, false,
+        { "a large display",
+          1.25f,
+          { 0, 0, 2560, 1400 },
+          false,
           { "75 % #175", "100 % #200", "125 % #225 *", "150 % #250", "200 % #300" },
           "Clear all MIDI mappings #2 (disabled)" },
-        { "a window size between the offered ones ticks none", 1.1f, { 0, 0, 2560, 1400 }, false,
+        { "a window size between the offered ones ticks none",
+          1.1f,
+          { 0, 0, 2560, 1400 },
+          false,
           { "75 % #175", "100 % #200", "125 % #225", "150 % #250", "200 % #300" },
           "Clear all MIDI mappings #2 (disabled)" },
     };
@@ -133,9 +146,10 @@ TEST (MenuStructure, SettingsMenu)
         auto expected = std::vector<std::string> { "Window size >" };
         for (const auto& size : c.sizes)
             expected.push_back ("  " + size);
-        expected = concat (expected, { "---", "[MIDI]", "Right-click a control to learn it #-1 (disabled)", c.clearLine, "---",
-                                       "Third-party notices\xe2\x80\xa6 #-1", "---",
-                                       "About Vantrel Kestrion Effect\xe2\x80\xa6 #1", "Version 1.0.0 #-1 (disabled)" });
+        expected = concat (expected,
+                           { "---", "[MIDI]", "Right-click a control to learn it #-1 (disabled)", c.clearLine, "---",
+                             "Third-party notices\xe2\x80\xa6 #-1", "---",
+                             "About Vantrel Kestrion Effect\xe2\x80\xa6 #1", "Version 1.0.0 #-1 (disabled)" });
         EXPECT_EQ (describe (menus.settingsMenuItems()), expected);
     }
 }
@@ -158,7 +172,8 @@ TEST (MenuStructure, LearnAndChoiceMenus)
 
     moveController (processor, 3, 74, 10);
     EXPECT_EQ (describe (learn.learnMenuItems ("size")),
-               (std::vector<std::string> { "[Size]", "MIDI Learn #1", "Forget CC 74 (channel 3) #2", "---", "Clear all MIDI mappings #3" }));
+               (std::vector<std::string> { "[Size]", "MIDI Learn #1", "Forget CC 74 (channel 3) #2", "---",
+                                           "Clear all MIDI mappings #3" }));
 
     // The engage key's menu is named after the host's bypass parameter.
     EXPECT_EQ (describe (learn.learnMenuItems ("bypass")).size(), 5u);
@@ -185,11 +200,14 @@ TEST (MenuStructure, PopupMenuCarriesTheTable)
     for (juce::PopupMenu::MenuItemIterator it (menu, true); it.next();)
     {
         const auto& item = it.getItem();
-        seen.push_back ((item.isSeparator ? std::string ("---") : item.text.toStdString()) + " " + std::to_string (item.itemID)
-                        + (item.isEnabled ? "" : " off") + (item.isTicked ? " tick" : "") + (item.isSectionHeader ? " header" : ""));
+        seen.push_back ((item.isSeparator ? std::string ("---") : item.text.toStdString()) + " "
+                        + std::to_string (item.itemID) + (item.isEnabled ? "" : " off") + (item.isTicked ? " tick" : "")
+                        + (item.isSectionHeader ? " header" : ""));
         if (item.action)
             item.action();
     }
-    EXPECT_EQ (seen, (std::vector<std::string> { "One 1 tick", "--- 0", "Head 0 header", "More 0", "Two 2 off", "Notices -1" }));
+    EXPECT_EQ (
+        seen,
+        (std::vector<std::string> { "One 1 tick", "--- 0", "Head 0 header", "More 0", "Two 2 off", "Notices -1" }));
     EXPECT_EQ (noticeRuns, 1);
 }

@@ -99,7 +99,8 @@ public:
         juce::PopupMenu::Options options;
         std::function<void (int)> onResult;
     };
-    void showMenu (const juce::PopupMenu& menu, const juce::PopupMenu::Options& options, std::function<void (int)> onResult) override
+    void showMenu (const juce::PopupMenu& menu, const juce::PopupMenu::Options& options,
+                   std::function<void (int)> onResult) override
     {
         menus.push_back ({ menu, options, std::move (onResult) });
     }
@@ -108,14 +109,18 @@ public:
     {
         juce::String title, text;
     };
-    void showMessage (const juce::String& title, const juce::String& text) override { messages.push_back ({ title, text }); }
+    void showMessage (const juce::String& title, const juce::String& text) override
+    {
+        messages.push_back ({ title, text });
+    }
 
     struct Chooser
     {
         zoder::ChooserRequest request;
         std::function<void (const juce::File&)> onResult;
     };
-    void runChooser (juce::FileChooser&, const zoder::ChooserRequest& request, std::function<void (const juce::File&)> onResult) override
+    void runChooser (juce::FileChooser&, const zoder::ChooserRequest& request,
+                     std::function<void (const juce::File&)> onResult) override
     {
         choosers.push_back ({ request, std::move (onResult) });
     }
@@ -154,7 +159,8 @@ struct PresetFolder
     static juce::StringArray names()
     {
         juce::StringArray result;
-        for (const auto& file : KSTNPresetFile::defaultFolder().findChildFiles (juce::File::findFilesAndDirectories, false, "*"))
+        for (const auto& file :
+             KSTNPresetFile::defaultFolder().findChildFiles (juce::File::findFilesAndDirectories, false, "*"))
             result.add (file.getFileName());
         result.sort (true);
         return result;

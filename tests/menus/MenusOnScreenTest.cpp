@@ -14,74 +14,74 @@ bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
 
 namespace
 {
-    void runMessages (int milliseconds)
+void runMessages (int milliseconds)
+{
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) milliseconds;
+    while (juce::Time::getMillisecondCounter() < end)
+        if (! juce::dispatchNextMessageOnSystemQueue (true))
+            juce::Thread::sleep (5);
+}
+
+template <typename Condition>
+bool runMessagesUntil (Condition condition, int milliseconds = 3000)
+{
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) milliseconds;
+    while (! condition() && juce::Time::getMillisecondCounter() < end)
+        runMessages (10);
+    return condition();
+}
+
+juce::Component* menuWindow();
+
+template <typename ComponentType>
+ComponentType* onDesktop()
+{
+    auto& desktop = juce::Desktop::getInstance();
+    for (int i = 0; i < desktop.getNumComponents(); ++i)
+        if (auto* found = dynamic_cast<ComponentType*> (desktop.getComponent (i)))
+            return found;
+    return nullptr;
+}
+
+// A popup menu's window (the framework names it "menu").
+juce::Component* menuWindow()
+{
+    auto& desktop = juce::Desktop::getInstance();
+    for (int i = 0; i < desktop.getNumComponents(); ++i)
+        if (desktop.getComponent (i)->getName() == "menu")
+            return desktop.getComponent (i);
+    return nullptr;
+}
+
+// A window standing in for the editor; the desktop operations are the real ones.
+class ScreenHost : public juce::Component, public zoder::EditorHost
+{
+public:
+    ScreenHost()
     {
-        const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) milliseconds;
-        while (juce::Time::getMillisecondCounter() < end)
-            if (! juce::dispatchNextMessageOnSystemQueue (true))
-                juce::Thread::sleep (5);
+        setLookAndFeel (&look);
+        menuKey.setBounds (240, 6, 28, 28);
+        addAndMakeVisible (menuKey);
+        setBounds (100, 100, 960, 600);
+        addToDesktop (juce::ComponentPeer::windowAppearsOnTaskbar);
+        setVisible (true);
     }
+    ~ScreenHost() override { setLookAndFeel (nullptr); }
 
-    template <typename Condition>
-    bool runMessagesUntil (Condition condition, int milliseconds = 3000)
-    {
-        const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) milliseconds;
-        while (! condition() && juce::Time::getMillisecondCounter() < end)
-            runMessages (10);
-        return condition();
-    }
+    juce::Component& editorComponent() override { return *this; }
+    juce::Component* headerKey (const juce::String& name) override { return name == "Menu" ? &menuKey : nullptr; }
+    float menuScale() const override { return 1.0f; }
+    float windowScale() const override { return (float) getWidth() / 960.0f; }
+    bool sizeFits (float) const override { return true; }
+    void setScale (float) override {}
+    void refreshKeys() override {}
+    void learnChanged() override {}
+    void openNotices() override {}
+    void checkForUpdates() override {}
 
-    juce::Component* menuWindow();
-
-    template <typename ComponentType>
-    ComponentType* onDesktop()
-    {
-        auto& desktop = juce::Desktop::getInstance();
-        for (int i = 0; i < desktop.getNumComponents(); ++i)
-            if (auto* found = dynamic_cast<ComponentType*> (desktop.getComponent (i)))
-                return found;
-        return nullptr;
-    }
-
-    // A popup menu's window (the framework names it "menu").
-    juce::Component* menuWindow()
-    {
-        auto& desktop = juce::Desktop::getInstance();
-        for (int i = 0; i < desktop.getNumComponents(); ++i)
-            if (desktop.getComponent (i)->getName() == "menu")
-                return desktop.getComponent (i);
-        return nullptr;
-    }
-
-    // A window standing in for the editor; the desktop operations are the real ones.
-    class ScreenHost : public juce::Component, public zoder::EditorHost
-    {
-    public:
-        ScreenHost()
-        {
-            setLookAndFeel (&look);
-            menuKey.setBounds (240, 6, 28, 28);
-            addAndMakeVisible (menuKey);
-            setBounds (100, 100, 960, 600);
-            addToDesktop (juce::ComponentPeer::windowAppearsOnTaskbar);
-            setVisible (true);
-        }
-        ~ScreenHost() override { setLookAndFeel (nullptr); }
-
-        juce::Component& editorComponent() override { return *this; }
-        juce::Component* headerKey (const juce::String& name) override { return name == "Menu" ? &menuKey : nullptr; }
-        float menuScale() const override { return 1.0f; }
-        float windowScale() const override { return (float) getWidth() / 960.0f; }
-        bool sizeFits (float) const override { return true; }
-        void setScale (float) override {}
-        void refreshKeys() override {}
-        void learnChanged() override {}
-        void openNotices() override {}
-        void checkForUpdates() override {}
-
-        juce::LookAndFeel_V4 look;
-        juce::Component menuKey;
-    };
+    juce::LookAndFeel_V4 look;
+    juce::Component menuKey;
+};
 } // namespace
 
 TEST (MenusOnScreen, MessageBoxesUseTheEditorsLookAndCloseWithIt)

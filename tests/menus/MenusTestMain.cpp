@@ -5,7 +5,7 @@
 #include <filesystem>
 
 #if KESTRION_TEST_ON_SCREEN
-    #include <X11/Xlib.h>
+#include <X11/Xlib.h>
 #endif
 
 // Each test program gets a home folder of its own, so the preset folder the menus list is never the

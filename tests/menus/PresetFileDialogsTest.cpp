@@ -1,5 +1,5 @@
-#include "editor/menus/EditorMenus.h"
 #include "MenuTestKit.h"
+#include "editor/menus/EditorMenus.h"
 
 #include <gtest/gtest.h>
 
@@ -7,23 +7,23 @@ using namespace menutest;
 
 namespace
 {
-    struct Rig
-    {
-        PresetFolder folder;
-        KSTNProcessor processor;
-        FakeHost host;
-        zoder::EditorMenus menus { processor, host };
+struct Rig
+{
+    PresetFolder folder;
+    KSTNProcessor processor;
+    FakeHost host;
+    zoder::EditorMenus menus { processor, host };
 
-        // What a failure must leave alone.
-        struct Settings
-        {
-            std::vector<float> values;
-            int program;
-            juce::String userName;
-            bool operator== (const Settings&) const = default;
-        };
-        Settings settings() { return { values (processor), processor.getCurrentProgram(), processor.getUserPresetName() }; }
+    // What a failure must leave alone.
+    struct Settings
+    {
+        std::vector<float> values;
+        int program;
+        juce::String userName;
+        bool operator== (const Settings&) const = default;
     };
+    Settings settings() { return { values (processor), processor.getCurrentProgram(), processor.getUserPresetName() }; }
+};
 } // namespace
 
 TEST (PresetFileDialogs, SavedThroughTheChooserLoadsBackEqual)
@@ -81,27 +81,47 @@ TEST (PresetFileDialogs, FailuresShowTheirSentenceAndChangeNothing)
         std::function<juce::String (const juce::File&)> sentence;
     } cases[] = {
         { "the folder cannot be created", true,
-          [folder] { PresetFolder::write ("blocker", "a file where a folder should be");
-                     return folder.getChildFile ("blocker").getChildFile ("x.kestrionpreset"); },
+          [folder]
+          {
+              PresetFolder::write ("blocker", "a file where a folder should be");
+              return folder.getChildFile ("blocker").getChildFile ("x.kestrionpreset");
+          },
           "The preset was not saved",
-          [] (const juce::File& f) { return "The folder " + f.getParentDirectory().getFullPathName() + " could not be created."; } },
+          [] (const juce::File& f)
+          { return "The folder " + f.getParentDirectory().getFullPathName() + " could not be created."; } },
         { "the target cannot be written", true,
-          [folder] { auto target = folder.getChildFile ("taken.kestrionpreset");
-                     target.createDirectory();
-                     target.getChildFile ("inside").create();
-                     return target; },
+          [folder]
+          {
+              auto target = folder.getChildFile ("taken.kestrionpreset");
+              target.createDirectory();
+              target.getChildFile ("inside").create();
+              return target;
+          },
           "The preset was not saved",
-          [] (const juce::File& f) { return "The preset could not be written to " + f.getFullPathName() + ". Check that the folder is not read-only."; } },
+          [] (const juce::File& f) {
+              return "The preset could not be written to " + f.getFullPathName()
+                  + ". Check that the folder is not read-only.";
+          } },
         { "a damaged file", false,
-          [] { return PresetFolder::write ("cut.kestrionpreset", "<?xml version=\"1.0\"?>\n<Kestrion product=\"Kestrion\">\n  <PARAM id=\"size\" value=\"0.1\"/>\n"); },
+          []
+          {
+              return PresetFolder::write (
+                  "cut.kestrionpreset",
+                  "<?xml version=\"1.0\"?>\n<Kestrion product=\"Kestrion\">\n  <PARAM id=\"size\" value=\"0.1\"/>\n");
+          },
           "The preset was not loaded",
-          [] (const juce::File&) { return juce::String ("\"cut.kestrionpreset\" is damaged or incomplete, so it was not loaded."); } },
+          [] (const juce::File&)
+          { return juce::String ("\"cut.kestrionpreset\" is damaged or incomplete, so it was not loaded."); } },
         { "another product's preset", false,
-          [] { return PresetFolder::write ("other.kestrionpreset", "<Other productName=\"Other Thing\"><PARAM id=\"a\" value=\"1\"/></Other>"); },
+          []
+          {
+              return PresetFolder::write ("other.kestrionpreset",
+                                          "<Other productName=\"Other Thing\"><PARAM id=\"a\" value=\"1\"/></Other>");
+          },
           "The preset was not loaded",
-          [] (const juce::File&) { return juce::String ("\"other.kestrionpreset\" is a preset for Other Thing, so it was not loaded."); } },
-        { "a file that is not there", false,
-          [folder] { return folder.getChildFile ("gone.kestrionpreset"); },
+          [] (const juce::File&)
+          { return juce::String ("\"other.kestrionpreset\" is a preset for Other Thing, so it was not loaded."); } },
+        { "a file that is not there", false, [folder] { return folder.getChildFile ("gone.kestrionpreset"); },
           "The preset was not loaded",
           [] (const juce::File&) { return juce::String ("\"gone.kestrionpreset\" could not be found."); } },
     };
@@ -157,7 +177,8 @@ TEST (PresetFileDialogs, ResultsAfterTheEditorClosedDoNothing)
     host.menus[2].onResult (4);
     host.menus[3].onResult (zoder::menus::ids::learnStart);
     host.choosers[0].onResult (KSTNPresetFile::defaultFolder().getChildFile ("late.kestrionpreset"));
-    PresetFolder::write ("late2.kestrionpreset", "<Kestrion product=\"Kestrion\"><PARAM id=\"size\" value=\"-1\"/></Kestrion>");
+    PresetFolder::write ("late2.kestrionpreset",
+                         "<Kestrion product=\"Kestrion\"><PARAM id=\"size\" value=\"-1\"/></Kestrion>");
     host.choosers[1].onResult (KSTNPresetFile::defaultFolder().getChildFile ("late2.kestrionpreset"));
     for (const auto& item : settingsMenu)
         if (item.action)

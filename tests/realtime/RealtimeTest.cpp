@@ -21,14 +21,56 @@ TEST (RealtimeSafety, TheCounterSeesAllocations)
     // Kept observable: a compiler may drop an allocation whose memory nothing reads.
     void* volatile seen = nullptr;
     const std::pair<const char*, std::function<void()>> kinds[] = {
-        { "new", [&] { auto p = std::make_unique<int> (1); seen = p.get(); } },
-        { "vector", [&] { std::vector<float> v (100); seen = v.data(); } },
-        { "aligned new", [&] { auto p = std::make_unique<Wide>(); seen = p.get(); } },
-        { "malloc", [&] { seen = std::malloc (32); std::free (seen); } },
-        { "calloc", [&] { seen = std::calloc (8, 4); std::free (seen); } },
-        { "realloc", [&] { seen = std::realloc (nullptr, 32); std::free (seen); } },
-        { "aligned_alloc", [&] { seen = std::aligned_alloc (64, 128); std::free (seen); } },
-        { "posix_memalign", [&] { void* p = nullptr; if (posix_memalign (&p, 64, 128) == 0) seen = p; std::free (p); } },
+        { "new",
+          [&]
+          {
+              auto p = std::make_unique<int> (1);
+              seen = p.get();
+          } },
+        { "vector",
+          [&]
+          {
+              std::vector<float> v (100);
+              seen = v.data();
+          } },
+        { "aligned new",
+          [&]
+          {
+              auto p = std::make_unique<Wide>();
+              seen = p.get();
+          } },
+        { "malloc",
+          [&]
+          {
+              seen = std::malloc (32);
+              std::free (seen);
+          } },
+        { "calloc",
+          [&]
+          {
+              seen = std::calloc (8, 4);
+              std::free (seen);
+          } },
+        { "realloc",
+          [&]
+          {
+              seen = std::realloc (nullptr, 32);
+              std::free (seen);
+          } },
+        { "aligned_alloc",
+          [&]
+          {
+              seen = std::aligned_alloc (64, 128);
+              std::free (seen);
+          } },
+        { "posix_memalign",
+          [&]
+          {
+              void* p = nullptr;
+              if (posix_memalign (&p, 64, 128) == 0)
+                  seen = p;
+              std::free (p);
+          } },
     };
     for (const auto& [name, allocate] : kinds)
     {

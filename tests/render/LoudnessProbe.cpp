@@ -45,7 +45,8 @@ int main (int argc, char** argv)
     std::cout << argv[1] << ": " << loudness << " LUFS, true peak " << peakDb << " dBTP" << std::endl;
     const bool anyLoudness = std::string (argv[2]) == "-";
     const double tolerance = argc > 4 ? std::atof (argv[4]) : 0.2;
-    const bool ok = (anyLoudness || std::abs (loudness - std::atof (argv[2])) <= tolerance) && peakDb <= std::atof (argv[3]);
+    const bool ok =
+        (anyLoudness || std::abs (loudness - std::atof (argv[2])) <= tolerance) && peakDb <= std::atof (argv[3]);
     std::cout << (ok ? "loudness ok" : "loudness wrong") << std::endl;
     return ok ? 0 : 1;
 }

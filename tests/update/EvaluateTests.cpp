@@ -6,27 +6,27 @@ using namespace brindlewick::update;
 
 namespace
 {
-    Version v (const char* text)
-    {
-        return *Version::parse (text);
-    }
+Version v (const char* text)
+{
+    return *Version::parse (text);
+}
 
-    Manifest manifestListing (const char* version, const char* minOs)
-    {
-        Installer installer;
-        installer.url = "https://dl.brindlewick.com/k.pkg";
-        installer.size = 1000;
-        installer.minOs = minOs;
+Manifest manifestListing (const char* version, const char* minOs)
+{
+    Installer installer;
+    installer.url = "https://dl.brindlewick.com/k.pkg";
+    installer.size = 1000;
+    installer.minOs = minOs;
 
-        Release release;
-        release.id = "Kestrion";
-        release.version = v (version);
-        release.platforms["mac-universal"] = installer;
+    Release release;
+    release.id = "Kestrion";
+    release.version = v (version);
+    release.platforms["mac-universal"] = installer;
 
-        Manifest manifest;
-        manifest.products["Kestrion"] = release;
-        return manifest;
-    }
+    Manifest manifest;
+    manifest.products["Kestrion"] = release;
+    return manifest;
+}
 }
 
 TEST (Evaluate, VerdictKinds)
@@ -51,7 +51,8 @@ TEST (Evaluate, VerdictKinds)
         { "newer", "1.0.1", "10.13", "Kestrion", "mac-universal", v ("14.2"), Verdict::updateAvailable },
         { "newer, os unknown", "1.1", "99", "Kestrion", "mac-universal", std::nullopt, Verdict::updateAvailable },
         { "newer, os equal to min_os", "1.1", "11.0", "Kestrion", "mac-universal", v ("11"), Verdict::updateAvailable },
-        { "newer, min_os unreadable", "1.1", "eleven", "Kestrion", "mac-universal", v ("10.9"), Verdict::updateAvailable },
+        { "newer, min_os unreadable", "1.1", "eleven", "Kestrion", "mac-universal", v ("10.9"),
+          Verdict::updateAvailable },
         { "not listed", "1.1", "", "Other", "mac-universal", {}, Verdict::notListed },
         { "newer, no installer here", "1.1", "", "Kestrion", "win-x64", {}, Verdict::noInstaller },
         { "newer, os too old", "1.1", "11.0", "Kestrion", "mac-universal", v ("10.15.7"), Verdict::needsNewerOs },

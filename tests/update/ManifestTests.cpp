@@ -14,37 +14,38 @@ using namespace brindlewick::update::testing;
 
 namespace
 {
-    const juce::String validDigest = juce::String::repeatedString ("0123456789abcdef", 4);
+const juce::String validDigest = juce::String::repeatedString ("0123456789abcdef", 4);
 
-    class ManifestTest : public ::testing::Test
+class ManifestTest : public ::testing::Test
+{
+protected:
+    Opened openSigned (const juce::var& payload, bool allowLocal = false) const
     {
-    protected:
-        Opened openSigned (const juce::var& payload, bool allowLocal = false) const
-        {
-            return openManifest (signedEnvelope (toBytes (payload), keys), keys.publicKey, allowLocal);
-        }
-
-        juce::String signatureFor (const juce::MemoryBlock& payload) const
-        {
-            return juce::JSON::parse (signedEnvelope (payload, keys))["signature"].toString();
-        }
-
-        const TestKeys keys = TestKeys::random();
-        const TestKeys otherKeys = TestKeys::random();
-    };
-
-    void expectRefused (const Opened& opened, Refusal refusal, const juce::String& message, const char* what)
-    {
-        EXPECT_EQ (static_cast<int> (opened.refusal), static_cast<int> (refusal)) << what;
-        EXPECT_EQ (opened.message, message) << what;
-        EXPECT_TRUE (opened.manifest.products.empty() && opened.manifest.allowedHosts.isEmpty()) << what;
+        return openManifest (signedEnvelope (toBytes (payload), keys), keys.publicKey, allowLocal);
     }
+
+    juce::String signatureFor (const juce::MemoryBlock& payload) const
+    {
+        return juce::JSON::parse (signedEnvelope (payload, keys))["signature"].toString();
+    }
+
+    const TestKeys keys = TestKeys::random();
+    const TestKeys otherKeys = TestKeys::random();
+};
+
+void expectRefused (const Opened& opened, Refusal refusal, const juce::String& message, const char* what)
+{
+    EXPECT_EQ (static_cast<int> (opened.refusal), static_cast<int> (refusal)) << what;
+    EXPECT_EQ (opened.message, message) << what;
+    EXPECT_TRUE (opened.manifest.products.empty() && opened.manifest.allowedHosts.isEmpty()) << what;
+}
 }
 
 TEST_F (ManifestTest, OpensAValidManifestWithEveryField)
 {
     auto payload = validPayload();
-    payload.getDynamicObject()->setProperty ("allowed_hosts",
+    payload.getDynamicObject()->setProperty (
+        "allowed_hosts",
         juce::Array<juce::var> { "dl.brindlewick.com", "CDN.brindlewick.com", "", 7, "mirror.brindlewick.com" });
 
     auto* bare = new juce::DynamicObject();
@@ -88,7 +89,7 @@ TEST_F (ManifestTest, EnvelopeAndSignatureRefusals)
     const auto signature = signatureFor (payload);
 
     auto changedByOneByte = payload;
-    changedByOneByte[(size_t) payload.toString().indexOf ("\"1.1.0\"") + 5] = '1';   // "1.1.0" becomes "1.1.1"
+    changedByOneByte[(size_t) payload.toString().indexOf ("\"1.1.0\"") + 5] = '1'; // "1.1.0" becomes "1.1.1"
 
     auto badContent = validPayload();
     installerOf (badContent).setProperty ("size", 0);
@@ -100,26 +101,43 @@ TEST_F (ManifestTest, EnvelopeAndSignatureRefusals)
     const juce::String malformed ("the update list's signature is malformed");
     const juce::String doesNotVerify ("the update list's signature does not verify");
 
-    struct Case { const char* what; juce::String text; Refusal refusal; juce::String message; };
+    struct Case
+    {
+        const char* what;
+        juce::String text;
+        Refusal refusal;
+        juce::String message;
+    };
 
     const Case cases[] {
         { "not JSON", "brind-update-manifest/1", Refusal::notManifest, notManifest },
         { "an array", "[1, 2]", Refusal::notManifest, notManifest },
         { "text ending in a minus sign", "{\"format\": -", Refusal::notManifest, notManifest },
-        { "other format", envelope ("brind-update-manifest/2", base64 (payload), signature), Refusal::notManifest, notManifest },
+        { "other format", envelope ("brind-update-manifest/2", base64 (payload), signature), Refusal::notManifest,
+          notManifest },
         { "no format", envelope ({}, base64 (payload), signature), Refusal::notManifest, notManifest },
-        { "payload not a string", envelope (core_detail::manifestFormat, 5, signature), Refusal::notManifest, notManifest },
-        { "payload not a string, unsigned", envelope (core_detail::manifestFormat, 5, {}), Refusal::notManifest, notManifest },
-        { "no signature", envelope (core_detail::manifestFormat, base64 (payload), {}), Refusal::notSigned, "the update list is not signed" },
-        { "empty signature", envelope (core_detail::manifestFormat, base64 (payload), ""), Refusal::notSigned, "the update list is not signed" },
+        { "payload not a string", envelope (core_detail::manifestFormat, 5, signature), Refusal::notManifest,
+          notManifest },
+        { "payload not a string, unsigned", envelope (core_detail::manifestFormat, 5, {}), Refusal::notManifest,
+          notManifest },
+        { "no signature", envelope (core_detail::manifestFormat, base64 (payload), {}), Refusal::notSigned,
+          "the update list is not signed" },
+        { "empty signature", envelope (core_detail::manifestFormat, base64 (payload), ""), Refusal::notSigned,
+          "the update list is not signed" },
         { "empty payload", envelope (core_detail::manifestFormat, "", signature), Refusal::notManifest, notBase64 },
-        { "payload not base64", envelope (core_detail::manifestFormat, "eyJ*", signature), Refusal::notManifest, notBase64 },
-        { "payload of padding only", envelope (core_detail::manifestFormat, "====", signature), Refusal::notManifest, notBase64 },
-        { "signature not base64", envelope (core_detail::manifestFormat, base64 (payload), "%%%%"), Refusal::badSignature, malformed },
-        { "signature of 63 bytes", envelope (core_detail::manifestFormat, base64 (payload), base64 (shortSignature)), Refusal::badSignature, malformed },
+        { "payload not base64", envelope (core_detail::manifestFormat, "eyJ*", signature), Refusal::notManifest,
+          notBase64 },
+        { "payload of padding only", envelope (core_detail::manifestFormat, "====", signature), Refusal::notManifest,
+          notBase64 },
+        { "signature not base64", envelope (core_detail::manifestFormat, base64 (payload), "%%%%"),
+          Refusal::badSignature, malformed },
+        { "signature of 63 bytes", envelope (core_detail::manifestFormat, base64 (payload), base64 (shortSignature)),
+          Refusal::badSignature, malformed },
         { "signed by another key", signedEnvelope (payload, otherKeys), Refusal::badSignature, doesNotVerify },
-        { "payload changed by one byte", envelope (core_detail::manifestFormat, base64 (changedByOneByte), signature), Refusal::badSignature, doesNotVerify },
-        { "bad content signed by another key", signedEnvelope (toBytes (badContent), otherKeys), Refusal::badSignature, doesNotVerify },
+        { "payload changed by one byte", envelope (core_detail::manifestFormat, base64 (changedByOneByte), signature),
+          Refusal::badSignature, doesNotVerify },
+        { "bad content signed by another key", signedEnvelope (toBytes (badContent), otherKeys), Refusal::badSignature,
+          doesNotVerify },
     };
 
     for (const auto& c : cases)
@@ -131,26 +149,31 @@ TEST_F (ManifestTest, ContentRefusals)
     using Change = std::function<void (juce::var&)>;
 
     const auto set = [] (auto objectOf, const char* key, juce::var value) -> Change
-    {
-        return [=] (juce::var& payload) { objectOf (payload).setProperty (key, value); };
-    };
+    { return [=] (juce::var& payload) { objectOf (payload).setProperty (key, value); }; };
     const auto remove = [] (auto objectOf, const char* key) -> Change
-    {
-        return [=] (juce::var& payload) { objectOf (payload).removeProperty (key); };
-    };
+    { return [=] (juce::var& payload) { objectOf (payload).removeProperty (key); }; };
     const auto top = [] (const juce::var& payload) -> juce::DynamicObject& { return *payload.getDynamicObject(); };
 
     const juce::String installer ("Kestrion mac-universal");
     const juce::String notAllowed = installer + ": the installer is not https on an allowed host";
 
-    struct Case { const char* what; Change change; juce::String message; };
+    struct Case
+    {
+        const char* what;
+        Change change;
+        juce::String message;
+    };
 
     const Case cases[] {
-        { "payload is an array", [] (juce::var& p) { p = juce::Array<juce::var> { 1 }; }, "unknown update list schema" },
+        { "payload is an array", [] (juce::var& p) { p = juce::Array<juce::var> { 1 }; },
+          "unknown update list schema" },
         { "schema 2", set (top, "schema", 2), "unknown update list schema" },
         { "no schema", remove (top, "schema"), "unknown update list schema" },
-        { "hosts all upper-case", set (top, "allowed_hosts", juce::Array<juce::var> { "DL.BRINDLEWICK.COM", "Dl.brindlewick.com" }), "the update list names no download hosts" },
-        { "hosts not strings", set (top, "allowed_hosts", juce::Array<juce::var> { 1, "" }), "the update list names no download hosts" },
+        { "hosts all upper-case",
+          set (top, "allowed_hosts", juce::Array<juce::var> { "DL.BRINDLEWICK.COM", "Dl.brindlewick.com" }),
+          "the update list names no download hosts" },
+        { "hosts not strings", set (top, "allowed_hosts", juce::Array<juce::var> { 1, "" }),
+          "the update list names no download hosts" },
         { "no hosts", remove (top, "allowed_hosts"), "the update list names no download hosts" },
         { "products an array", set (top, "products", juce::Array<juce::var> {}), "the update list has no products" },
         { "no products", remove (top, "products"), "the update list has no products" },
@@ -189,17 +212,32 @@ TEST_F (ManifestTest, AcceptsTheLimits)
 {
     using Change = std::function<void (juce::var&)>;
 
-    struct Case { const char* what; Change change; bool allowLocal; };
+    struct Case
+    {
+        const char* what;
+        Change change;
+        bool allowLocal;
+    };
 
     const Case cases[] {
         { "size 2^32", [] (juce::var& p) { installerOf (p).setProperty ("size", juce::int64 (4294967296)); }, false },
         { "size 1", [] (juce::var& p) { installerOf (p).setProperty ("size", 1); }, false },
-        { "port 443 written out", [] (juce::var& p) { installerOf (p).setProperty ("url", "https://dl.brindlewick.com:443/k.pkg"); }, false },
-        { "local http when allowed", [] (juce::var& p) { installerOf (p).setProperty ("url", "http://localhost:8080/k.pkg"); }, true },
+        { "port 443 written out",
+          [] (juce::var& p) { installerOf (p).setProperty ("url", "https://dl.brindlewick.com:443/k.pkg"); }, false },
+        { "local http when allowed",
+          [] (juce::var& p) { installerOf (p).setProperty ("url", "http://localhost:8080/k.pkg"); }, true },
         { "no min_os", [] (juce::var& p) { installerOf (p).removeProperty ("min_os"); }, false },
-        { "no page or notes", [] (juce::var& p) { productOf (p).removeProperty ("page"); productOf (p).removeProperty ("notes"); }, false },
-        { "no installers", [] (juce::var& p) { productOf (p).setProperty ("platforms", new juce::DynamicObject()); }, false },
-        { "no products", [] (juce::var& p) { p.getDynamicObject()->setProperty ("products", new juce::DynamicObject()); }, false },
+        { "no page or notes",
+          [] (juce::var& p)
+          {
+              productOf (p).removeProperty ("page");
+              productOf (p).removeProperty ("notes");
+          },
+          false },
+        { "no installers", [] (juce::var& p) { productOf (p).setProperty ("platforms", new juce::DynamicObject()); },
+          false },
+        { "no products",
+          [] (juce::var& p) { p.getDynamicObject()->setProperty ("products", new juce::DynamicObject()); }, false },
     };
 
     for (const auto& c : cases)
@@ -230,13 +268,15 @@ TEST (ManifestVectors, IndependentlySignedManifestsVerifyOnlyWithTheFraming)
     std::array<uint8_t, 32> publicKey {};
     std::memcpy (publicKey.data(), keyBytes.getData(), publicKey.size());
 
-    const auto framed = openManifest (folder.getChildFile ("framed-signature.json").loadFileAsString(), publicKey, false);
+    const auto framed =
+        openManifest (folder.getChildFile ("framed-signature.json").loadFileAsString(), publicKey, false);
     ASSERT_EQ (framed.refusal, Refusal::none) << framed.message;
     const auto& release = framed.manifest.products.at ("Kestrion");
     EXPECT_EQ (release.version.toString(), "2.3.1");
     EXPECT_EQ (release.platforms.at ("linux-x86_64").size, 31415926);
 
     // The same key over the payload alone: without the format line the signature belongs to no manifest.
-    expectRefused (openManifest (folder.getChildFile ("bare-payload-signature.json").loadFileAsString(), publicKey, false),
-                   Refusal::badSignature, "the update list's signature does not verify", "bare payload");
+    expectRefused (
+        openManifest (folder.getChildFile ("bare-payload-signature.json").loadFileAsString(), publicKey, false),
+        Refusal::badSignature, "the update list's signature does not verify", "bare payload");
 }

@@ -90,9 +90,12 @@ juce::String envelope (const juce::var& format, const juce::var& payload, const 
 {
     auto* object = new juce::DynamicObject();
 
-    if (! format.isVoid())    object->setProperty ("format", format);
-    if (! payload.isVoid())   object->setProperty ("payload", payload);
-    if (! signature.isVoid()) object->setProperty ("signature", signature);
+    if (! format.isVoid())
+        object->setProperty ("format", format);
+    if (! payload.isVoid())
+        object->setProperty ("payload", payload);
+    if (! signature.isVoid())
+        object->setProperty ("signature", signature);
 
     return juce::JSON::toString (juce::var (object));
 }

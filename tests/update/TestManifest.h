@@ -13,7 +13,7 @@ namespace brindlewick::update::testing
 struct TestKeys
 {
     static TestKeys random();
-    static TestKeys fromSeed (uint8_t seedByte);   // the same pair on every run
+    static TestKeys fromSeed (uint8_t seedByte); // the same pair on every run
 
     std::array<uint8_t, 32> publicKey {};
     std::array<uint8_t, 64> secretKey {};

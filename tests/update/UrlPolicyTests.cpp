@@ -7,7 +7,12 @@ using namespace brindlewick::update;
 
 TEST (UrlPolicy, InstallerAddresses)
 {
-    struct Case { const char* url; bool allowLocal; bool expected; };
+    struct Case
+    {
+        const char* url;
+        bool allowLocal;
+        bool expected;
+    };
 
     const Case cases[] {
         { "https://dl.brindlewick.com/k/Kestrion.pkg", false, true },
@@ -42,12 +47,18 @@ TEST (UrlPolicy, InstallerAddresses)
     const juce::StringArray hosts { "dl.brindlewick.com" };
 
     for (const auto& c : cases)
-        EXPECT_EQ (urlAllowed (c.url, hosts, c.allowLocal), c.expected) << c.url << (c.allowLocal ? " (local allowed)" : "");
+        EXPECT_EQ (urlAllowed (c.url, hosts, c.allowLocal), c.expected)
+            << c.url << (c.allowLocal ? " (local allowed)" : "");
 }
 
 TEST (UrlPolicy, ManifestAddressMustBeHttpsOnTheStandardPort)
 {
-    struct Case { const char* url; bool allowLocal; bool expected; };
+    struct Case
+    {
+        const char* url;
+        bool allowLocal;
+        bool expected;
+    };
 
     const Case cases[] {
         { "https://updates.brindlewick.com/updates/manifest.json", false, true },

@@ -64,12 +64,13 @@ TEST (DelayCaches, ConcurrentPreparesAtANewRateAgree)
     std::vector<std::thread> threads;
 
     for (std::size_t i = 0; i < delays.size(); ++i)
-        threads.emplace_back ([&delays, i]
-        {
-            RbVoice voice;
-            voice.prepare (rate, 2, false);
-            delays[i] = voice.getDelay();
-        });
+        threads.emplace_back (
+            [&delays, i]
+            {
+                RbVoice voice;
+                voice.prepare (rate, 2, false);
+                delays[i] = voice.getDelay();
+            });
 
     for (std::size_t i = 0; i < pads.size(); ++i)
         threads.emplace_back ([&pads, i] { pads[i] = kstn::measurePadDelays (rate); });

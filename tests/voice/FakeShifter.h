@@ -13,8 +13,8 @@ namespace kstn::testing
 /** What a FakeShifter saw and what it is told to do; shared with the test after the voice owns the shifter. */
 struct FakeShifterLog
 {
-    std::vector<double> scaleAtShift;   // the pitch scale in effect at each shift() call
-    std::map<int, int> shortBlocks;     // shift() call index -> samples to deliver
+    std::vector<double> scaleAtShift; // the pitch scale in effect at each shift() call
+    std::map<int, int> shortBlocks; // shift() call index -> samples to deliver
     int shifts = 0;
 
     /** Forget everything seen so far; call indices start again at 0. */
@@ -33,8 +33,8 @@ struct FakeShifterLog
 class FakeShifter final : public BlockShifter
 {
 public:
-    FakeShifter (int blockSizeToUse, int numChannels, int delaySamples,
-                 std::shared_ptr<ShifterLogger> loggerToUse, std::shared_ptr<FakeShifterLog> logToUse)
+    FakeShifter (int blockSizeToUse, int numChannels, int delaySamples, std::shared_ptr<ShifterLogger> loggerToUse,
+                 std::shared_ptr<FakeShifterLog> logToUse)
         : blockSize (blockSizeToUse),
           delay (delaySamples),
           logger (std::move (loggerToUse)),
@@ -43,9 +43,9 @@ public:
     {
     }
 
-    int getBlockSize() const override          { return blockSize; }
+    int getBlockSize() const override { return blockSize; }
     void setPitchScale (double scale) override { pitchScale = scale; }
-    void setFormantScale (double) override     {}
+    void setFormantScale (double) override {}
 
     void reset() override
     {
@@ -88,10 +88,9 @@ private:
 /** A voice whose shifter is a FakeShifter with the given block size and pass-through delay. */
 inline RbVoice makeFakeVoice (int blockSize, int delaySamples, std::shared_ptr<FakeShifterLog> log)
 {
-    return RbVoice ([=] (int, int channels, std::shared_ptr<LiveShifter::Logger> logger, LiveShifter::Options)
-                    {
-                        return std::make_unique<FakeShifter> (blockSize, channels, delaySamples, std::move (logger), log);
-                    });
+    return RbVoice (
+        [=] (int, int channels, std::shared_ptr<LiveShifter::Logger> logger, LiveShifter::Options)
+        { return std::make_unique<FakeShifter> (blockSize, channels, delaySamples, std::move (logger), log); });
 }
 
 } // namespace kstn::testing

@@ -13,20 +13,17 @@ namespace
 
 using kstn::LiveShifter;
 
-constexpr LiveShifter::Options mediumWindow = LiveShifter::OptionFormantPreserved | LiveShifter::OptionChannelsTogether
-                                            | LiveShifter::OptionWindowMedium;
-constexpr LiveShifter::Options shortWindow = LiveShifter::OptionFormantPreserved | LiveShifter::OptionChannelsTogether
-                                           | LiveShifter::OptionWindowShort;
+constexpr LiveShifter::Options mediumWindow =
+    LiveShifter::OptionFormantPreserved | LiveShifter::OptionChannelsTogether | LiveShifter::OptionWindowMedium;
+constexpr LiveShifter::Options shortWindow =
+    LiveShifter::OptionFormantPreserved | LiveShifter::OptionChannelsTogether | LiveShifter::OptionWindowShort;
 
 struct RecordingLogger final : public kstn::ShifterLogger
 {
     void log (const char*) override {}
     void log (const char*, double) override {}
 
-    void log (const char* message, double wanted, double got) override
-    {
-        reports.push_back ({ message, wanted, got });
-    }
+    void log (const char* message, double wanted, double got) override { reports.push_back ({ message, wanted, got }); }
 
     struct Report
     {
@@ -142,15 +139,16 @@ TEST (LiveShifter, DeliversWholeBlocksWhilePitchMovesOverTheVoicesRange)
         }
 
         const double step = 12.0 * std::log2 (target / applied);
-        applied = std::abs (step) <= 1.5 ? target
-                                         : kstn::quantiseRatio (applied * std::pow (2.0, std::copysign (1.5, step) / 12.0));
+        applied = std::abs (step) <= 1.5
+            ? target
+            : kstn::quantiseRatio (applied * std::pow (2.0, std::copysign (1.5, step) / 12.0));
         shifter.setPitchScale (applied);
         shifter.setFormantScale (kstn::formantScaleFor (12.0 * std::log2 (applied), kstn::CreatureType::small, false));
         shifter.shift (in, out);
     }
 
-    EXPECT_TRUE (logger->reports.empty()) << logger->reports.size() << " short blocks, the first delivering "
-                                          << logger->reports.front().got;
+    EXPECT_TRUE (logger->reports.empty())
+        << logger->reports.size() << " short blocks, the first delivering " << logger->reports.front().got;
 }
 
 TEST (LiveShifter, ReportsAShortBlockWithWantedAndDeliveredCounts)

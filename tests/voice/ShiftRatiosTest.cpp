@@ -16,14 +16,14 @@ struct RatioCase
 TEST (ShiftRatios, QuantisedRatioIsAMultipleOf1Over8192)
 {
     const RatioCase cases[] = {
-        { 0.0, 8191.0 / 8192.0 },      // no shift never asks for exactly 1
+        { 0.0, 8191.0 / 8192.0 }, // no shift never asks for exactly 1
         { 5.0e-7, 8191.0 / 8192.0 },
         { 7.0, 12274.0 / 8192.0 },
         { -5.0, 6137.0 / 8192.0 },
         { 12.0, 2.0 },
         { -12.0, 0.5 },
         { 1.0, 8679.0 / 8192.0 },
-        { 60.0, 8.0 },                 // clamped to three octaves either way
+        { 60.0, 8.0 }, // clamped to three octaves either way
         { -60.0, 0.125 },
     };
 
@@ -44,7 +44,7 @@ struct FormantCase
     double semitones;
     kstn::CreatureType type;
     bool tape;
-    double throatSemitones;   // how far the formants end up moved
+    double throatSemitones; // how far the formants end up moved
 };
 
 TEST (ShiftRatios, FormantScaleMovesTheThroatByTheIntendedAmount)
@@ -52,17 +52,10 @@ TEST (ShiftRatios, FormantScaleMovesTheThroatByTheIntendedAmount)
     using enum kstn::CreatureType;
 
     const FormantCase cases[] = {
-        { 7.0, small, false, 2.8 },
-        { 7.0, giant, false, 2.8 },
-        { -5.0, giant, false, -2.0 },
-        { 7.0, synthetic, false, 0.0 },
-        { -5.0, synthetic, false, 0.0 },
-        { 7.0, deepSpace, false, 1.0 },
-        { -5.0, deepSpace, false, -3.8 },
-        { 0.0, deepSpace, false, -1.8 },
-        { 7.0, synthetic, true, 7.0 },
-        { -5.0, deepSpace, true, -5.0 },
-        { 3.5, small, true, 3.5 },
+        { 7.0, small, false, 2.8 },       { 7.0, giant, false, 2.8 },      { -5.0, giant, false, -2.0 },
+        { 7.0, synthetic, false, 0.0 },   { -5.0, synthetic, false, 0.0 }, { 7.0, deepSpace, false, 1.0 },
+        { -5.0, deepSpace, false, -3.8 }, { 0.0, deepSpace, false, -1.8 }, { 7.0, synthetic, true, 7.0 },
+        { -5.0, deepSpace, true, -5.0 },  { 3.5, small, true, 3.5 },
     };
 
     for (const auto& c : cases)

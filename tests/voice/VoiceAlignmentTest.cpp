@@ -25,8 +25,8 @@ TEST (PadDelays, InterpolateBetweenTheSevenShifts)
     };
 
     const Case cases[] = {
-        { 0.0, 0.0 },    { -5.0, 640.0 }, { -4.0, 480.0 }, { -3.0, 320.0 }, { -0.5, 32.0 },
-        { 0.5, -32.0 },  { 2.0, -128.0 }, { 7.0, -448.0 }, { 9.0, -448.0 }, { -8.0, 640.0 },
+        { 0.0, 0.0 },   { -5.0, 640.0 }, { -4.0, 480.0 }, { -3.0, 320.0 }, { -0.5, 32.0 },
+        { 0.5, -32.0 }, { 2.0, -128.0 }, { 7.0, -448.0 }, { 9.0, -448.0 }, { -8.0, 640.0 },
     };
 
     for (const auto& c : cases)
@@ -49,7 +49,7 @@ TEST (PadDelays, ShiftedVoicePlusPadArrivesAtTheReportedLatency)
     struct Case
     {
         double size;
-        double earlierSize;   // where SIZE stood for the first second
+        double earlierSize; // where SIZE stood for the first second
     };
 
     const Case cases[] = { { -1.0, -1.0 }, { -0.5, -0.5 }, { 0.0, 0.0 }, { 0.3, 0.3 }, { 1.0, 1.0 }, { 1.0, -1.0 } };
@@ -61,12 +61,14 @@ TEST (PadDelays, ShiftedVoicePlusPadArrivesAtTheReportedLatency)
         voice.prepare (rate, 2, false);
         const int latency = voice.getDelay() + padMax;
 
-        auto output = runStereo (voice, signal, [&] (std::size_t start)
-        {
-            const double st = semitonesForSize ((double) start < rate ? c.earlierSize : c.size);
-            voice.setPitchRatio (kstn::quantisedRatio (st));
-            voice.setFormantScale (kstn::formantScaleFor (st, kstn::CreatureType::small, false));
-        });
+        auto output =
+            runStereo (voice, signal,
+                       [&] (std::size_t start)
+                       {
+                           const double st = semitonesForSize ((double) start < rate ? c.earlierSize : c.size);
+                           voice.setPitchRatio (kstn::quantisedRatio (st));
+                           voice.setFormantScale (kstn::formantScaleFor (st, kstn::CreatureType::small, false));
+                       });
 
         const double st = semitonesForSize (c.size);
         const int padDelay = (int) std::round ((double) padMax - kstn::interpolatePadDelay (pads, st));
@@ -75,7 +77,8 @@ TEST (PadDelays, ShiftedVoicePlusPadArrivesAtTheReportedLatency)
         output.resize (signal.size());
 
         const double measured = testkit::envelopeLag (signal, output, rate, 1.6, latency + 4096);
-        EXPECT_NEAR (measured, latency, testkit::alignmentTolerance) << "SIZE " << c.size << " after " << c.earlierSize << ", pad " << padDelay;
+        EXPECT_NEAR (measured, latency, testkit::alignmentTolerance)
+            << "SIZE " << c.size << " after " << c.earlierSize << ", pad " << padDelay;
     }
 }
 

@@ -34,7 +34,8 @@ TEST (VoiceAllocation, ProcessAllocatesNothingWhileSizeMovesAround)
         }
 
         voice.setPitchRatio (kstn::quantisedRatio (st));
-        voice.setFormantScale (kstn::formantScaleFor (st, static_cast<kstn::CreatureType> ((start / 4800) % 4), (start / 9600) % 2 == 1));
+        voice.setFormantScale (
+            kstn::formantScaleFor (st, static_cast<kstn::CreatureType> ((start / 4800) % 4), (start / 9600) % 2 == 1));
 
         const float* in[] = { signal.data() + start, signal.data() + start };
         float* out[] = { left.data(), right.data() };

@@ -38,13 +38,15 @@ TEST (VoiceClicks, SweepingTheShiftOverOneSecondStaysSmooth)
         for (std::size_t i = 0; i < sine.size(); ++i)
             sine[i] = (float) (0.5 * std::sin (2.0 * pi * frequency * (double) i / rate));
 
-        const auto output = runStereo (voice, sine, [&] (std::size_t start)
-        {
-            const double t = std::clamp (((double) start / rate - 0.5), 0.0, 1.0);
-            const double st = c.from + (c.to - c.from) * t;
-            voice.setPitchRatio (kstn::quantisedRatio (st));
-            voice.setFormantScale (kstn::formantScaleFor (st, kstn::CreatureType::small, false));
-        });
+        const auto output =
+            runStereo (voice, sine,
+                       [&] (std::size_t start)
+                       {
+                           const double t = std::clamp (((double) start / rate - 0.5), 0.0, 1.0);
+                           const double st = c.from + (c.to - c.from) * t;
+                           voice.setPitchRatio (kstn::quantisedRatio (st));
+                           voice.setFormantScale (kstn::formantScaleFor (st, kstn::CreatureType::small, false));
+                       });
 
         // From once the start-up has passed through the voice until the end of the sweep's output.
         const auto first = (std::size_t) (voice.getDelay() + (int) (0.25 * rate));

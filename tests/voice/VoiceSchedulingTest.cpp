@@ -46,9 +46,9 @@ TEST (VoiceScheduling, LagComesFromTheMeasuredDelay)
     const Case cases[] = {
         { 0, 0 },
         { 2 * block, 2 },
-        { 2 * block + block / 2, 2 },       // halfway rounds to even
+        { 2 * block + block / 2, 2 }, // halfway rounds to even
         { 3 * block + block / 2, 4 },
-        { 40 * block, 31 },                 // at most 31 blocks of history
+        { 40 * block, 31 }, // at most 31 blocks of history
     };
 
     for (const auto& c : cases)
@@ -74,11 +74,10 @@ TEST (VoiceScheduling, RequestsFollowTheAudioAndHoldAtOneWhenCrossingDown)
 
     const std::vector<double> requests = { a, a, a, b, b, b, b, a, a, c, c, d, d, d };
     const std::vector<double> expected = {
-        a, a, a,    // upward requests go out at once
+        a, a, a, // upward requests go out at once
         1, 1, b, b, // down across 1: held at 1 until the audio heard has crossed as well
-        a, a,       // up across 1: the request lies further from 1 than the lagged one
-        1, 1,
-        c, c,       // up across 1 again, but the lagged request lies further out
+        a, a, // up across 1: the request lies further from 1 than the lagged one
+        1, 1, c, c, // up across 1 again, but the lagged request lies further out
         d,
     };
 
@@ -165,8 +164,9 @@ TEST (VoiceScheduling, ShortBlocksOfUpTo8AreBridgedOneBlockLater)
         bool bridged;
     };
 
-    const Case cases[] = { { block - 5, true }, { block - 8, true }, { block - 1, true },
-                           { block - 9, false }, { 0, false } };
+    const Case cases[] = {
+        { block - 5, true }, { block - 8, true }, { block - 1, true }, { block - 9, false }, { 0, false }
+    };
 
     for (const auto& c : cases)
     {

@@ -103,8 +103,8 @@ bool Arguments::has (const juce::String& name) const
 
 int keygen (const Arguments& args)
 {
-    const auto folder = args.has ("--out") ? fileFromArgument (args.option ("--out"))
-                                           : juce::File::getCurrentWorkingDirectory();
+    const auto folder =
+        args.has ("--out") ? fileFromArgument (args.option ("--out")) : juce::File::getCurrentWorkingDirectory();
     juce::String publicKeyHex;
 
     if (const auto error = writeNewKeyPair (folder, publicKeyHex); error.isNotEmpty())
@@ -135,9 +135,8 @@ int sign (const Arguments& args)
 
     const auto message = update::core_detail::signedMessage (payload);
     std::array<uint8_t, update::core_detail::signatureBytes> signature {};
-    crypto_sign_detached (signature.data(), nullptr,
-                          static_cast<const unsigned char*> (message.getData()), message.getSize(),
-                          key.bytes.data());
+    crypto_sign_detached (signature.data(), nullptr, static_cast<const unsigned char*> (message.getData()),
+                          message.getSize(), key.bytes.data());
 
     auto envelope = std::make_unique<juce::DynamicObject>();
     envelope->setProperty ("format", update::core_detail::manifestFormat);
@@ -151,8 +150,8 @@ int sign (const Arguments& args)
 
     if (opened.refusal != update::Refusal::none)
     {
-        std::cerr << "Not signed: the product would refuse this payload (" << static_cast<int> (opened.refusal)
-                  << ": " << opened.message << ")." << std::endl;
+        std::cerr << "Not signed: the product would refuse this payload (" << static_cast<int> (opened.refusal) << ": "
+                  << opened.message << ")." << std::endl;
         return refused;
     }
 
@@ -161,8 +160,9 @@ int sign (const Arguments& args)
         for (const auto& [platform, installer] : release.platforms)
             if (! update::knownPlatformKeys().contains (platform))
             {
-                std::cerr << "Not signed: " << product << " lists the platform \"" << platform << "\", which no build asks for (known: "
-                          << update::knownPlatformKeys().joinIntoString (", ") << ")." << std::endl;
+                std::cerr << "Not signed: " << product << " lists the platform \"" << platform
+                          << "\", which no build asks for (known: " << update::knownPlatformKeys().joinIntoString (", ")
+                          << ")." << std::endl;
                 return refused;
             }
 
@@ -227,18 +227,17 @@ int evaluateManifest (const Arguments& args)
             std::cout << "up to date; the list has " << describe (release) << ", this is " << current->toString();
             break;
         case update::Verdict::updateAvailable:
-            std::cout << "update available: " << describe (release) << " for " << platform << ": " << describe (verdict.installer);
+            std::cout << "update available: " << describe (release) << " for " << platform << ": "
+                      << describe (verdict.installer);
             break;
         case update::Verdict::noInstaller:
             std::cout << "no installer: " << describe (release) << " has nothing for " << platform;
             break;
         case update::Verdict::needsNewerOs:
-            std::cout << "needs a newer operating system: " << describe (release) << " for " << platform
-                      << " needs " << verdict.installer.minOs << ", this is " << os->toString();
+            std::cout << "needs a newer operating system: " << describe (release) << " for " << platform << " needs "
+                      << verdict.installer.minOs << ", this is " << os->toString();
             break;
-        default:
-            std::cout << "not listed: the list has no product " << args.option ("--product");
-            break;
+        default: std::cout << "not listed: the list has no product " << args.option ("--product"); break;
     }
 
     std::cout << std::endl;

@@ -50,7 +50,8 @@ namespace
                 return presets[(size_t) index].name;
         }
         for (const auto& preset : presets)
-            if (preset.name.equalsIgnoreCase (text) || preset.name.fromFirstOccurrenceOf (" / ", false, false).equalsIgnoreCase (text))
+            if (preset.name.equalsIgnoreCase (text)
+                || preset.name.fromFirstOccurrenceOf (" / ", false, false).equalsIgnoreCase (text))
                 return preset.name;
         return std::nullopt;
     }
@@ -64,7 +65,7 @@ namespace
     double unitNoise (juce::int64 seed, int variation, int parameter)
     {
         auto x = (juce::uint64) seed * 0x9E3779B97F4A7C15ull + (juce::uint64) variation * 0xBF58476D1CE4E5B9ull
-                 + (juce::uint64) parameter * 0x94D049BB133111EBull;
+            + (juce::uint64) parameter * 0x94D049BB133111EBull;
         x ^= x >> 30;
         x *= 0xBF58476D1CE4E5B9ull;
         x ^= x >> 27;
@@ -75,7 +76,13 @@ namespace
 
     struct Outcome
     {
-        enum Status { rendered, skipped, failed, stopped } status = stopped; // stopped: not done
+        enum Status
+        {
+            rendered,
+            skipped,
+            failed,
+            stopped
+        } status = stopped; // stopped: not done
         juce::String message;
     };
 
@@ -90,7 +97,8 @@ namespace
         juce::AudioFormatManager formats;
         formats.registerBasicFormats();
         const std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
-        return reader == nullptr || reader->sampleRate <= 0.0 ? 0.0 : (double) reader->lengthInSamples / reader->sampleRate;
+        return reader == nullptr || reader->sampleRate <= 0.0 ? 0.0
+                                                              : (double) reader->lengthInSamples / reader->sampleRate;
     }
 
     juce::var sidecarOf (const Job& job, const RenderOptions& options, KSTNProcessor& processor, double rate)
@@ -187,14 +195,18 @@ namespace
         const auto json = juce::JSON::toString (sidecarOf (job, options, processor, input.rate));
         const double length = input.samples.getNumSamples() / input.rate;
         double reported = 0.0;
-        auto rendered = process (processor, input, options, std::get<std::vector<Lane>> (lanes), [&] (double fraction)
-        {
-            audioDone.fetch_add (fraction * length - reported);
-            reported = fraction * length;
-        }, &stop);
+        auto rendered = process (
+            processor, input, options, std::get<std::vector<Lane>> (lanes),
+            [&] (double fraction)
+            {
+                audioDone.fetch_add (fraction * length - reported);
+                reported = fraction * length;
+            },
+            &stop);
         if (stop)
             return { Outcome::stopped, {} };
-        if (const auto matched = matchLoudness (rendered, options.loudness, options.truePeak); std::holds_alternative<juce::String> (matched))
+        if (const auto matched = matchLoudness (rendered, options.loudness, options.truePeak);
+            std::holds_alternative<juce::String> (matched))
             return { Outcome::failed, std::get<juce::String> (matched) };
 
         if (reason = writeWav (rendered, stagedOutput, options.format); reason.isNotEmpty())
@@ -210,11 +222,18 @@ namespace
 std::vector<std::pair<const char*, float>> variationOffsets (juce::int64 seed, int variation, double spread)
 {
     // How far each may move at spread 1: about a third of a semitone of SIZE, a little of the others.
-    struct Reach { const char* id; double amount; };
-    static constexpr Reach reach[] = { { "size", 0.06 }, { "metal", 0.06 }, { "warble", 0.05 }, { "babble", 0.04 }, { "space", 0.06 } };
+    struct Reach
+    {
+        const char* id;
+        double amount;
+    };
+    static constexpr Reach reach[] = {
+        { "size", 0.06 }, { "metal", 0.06 }, { "warble", 0.05 }, { "babble", 0.04 }, { "space", 0.06 }
+    };
     std::vector<std::pair<const char*, float>> offsets;
     for (int i = 0; i < 5; ++i)
-        offsets.emplace_back (reach[i].id, static_cast<float> (unitNoise (seed, variation, i) * reach[i].amount * spread));
+        offsets.emplace_back (reach[i].id,
+                              static_cast<float> (unitNoise (seed, variation, i) * reach[i].amount * spread));
     return offsets;
 }
 
@@ -258,7 +277,8 @@ std::variant<std::vector<Job>, juce::String> planBatch (const RenderOptions& opt
 
     auto pattern = options.namePattern;
     if (pattern.isEmpty())
-        pattern = juce::String ("{name}-kestrion") + (presets.isEmpty() ? "" : "-{preset}") + (options.variations > 0 ? "-{variation}" : "");
+        pattern = juce::String ("{name}-kestrion") + (presets.isEmpty() ? "" : "-{preset}")
+            + (options.variations > 0 ? "-{variation}" : "");
     if (presets.size() > 1 && ! pattern.contains ("{preset}"))
         return juce::String ("With several presets the --name pattern needs {preset}.");
     if (options.variations > 1 && ! pattern.contains ("{variation}"))
@@ -266,7 +286,8 @@ std::variant<std::vector<Job>, juce::String> planBatch (const RenderOptions& opt
     if (inputs.size() > 1 && ! pattern.contains ("{name}"))
         return juce::String ("With several inputs the --name pattern needs {name}.");
     if (options.output.existsAsFile() && (inputs.size() > 1 || presets.size() > 1 || options.variations > 1))
-        return juce::String ("With several renders -o names a folder, and " + options.output.getFullPathName() + " is a file.");
+        return juce::String ("With several renders -o names a folder, and " + options.output.getFullPathName()
+                             + " is a file.");
 
     std::vector<Job> jobs;
     std::set<juce::String> names;
@@ -275,19 +296,22 @@ std::variant<std::vector<Job>, juce::String> planBatch (const RenderOptions& opt
         for (const auto& preset : presetList)
             for (int variation = options.variations > 0 ? 1 : 0; variation <= options.variations; ++variation)
             {
-                const auto stem = input == juce::File() ? juce::String ("kestrion-demo") : input.getFileNameWithoutExtension();
+                const auto stem =
+                    input == juce::File() ? juce::String ("kestrion-demo") : input.getFileNameWithoutExtension();
                 const auto name = pattern.replace ("{name}", stem)
                                       .replace ("{preset}", presetSlug (preset))
                                       .replace ("{variation}", juce::String (variation).paddedLeft ('0', 3))
-                                  + ".wav";
+                    + ".wav";
                 const auto folder = options.output != juce::File()
-                                        ? options.output.getChildFile (subFolder)
-                                        : (input == juce::File() ? juce::File::getCurrentWorkingDirectory() : input.getParentDirectory());
+                    ? options.output.getChildFile (subFolder)
+                    : (input == juce::File() ? juce::File::getCurrentWorkingDirectory() : input.getParentDirectory());
                 Job job { input, folder.getChildFile (juce::File::createLegalFileName (name)), preset, variation };
                 if (std::any_of (inputs.begin(), inputs.end(), [&] (const auto& in) { return in.first == job.output; }))
-                    return juce::String ("A render would overwrite the input " + job.output.getFullPathName() + "; change -o or --name.");
+                    return juce::String ("A render would overwrite the input " + job.output.getFullPathName()
+                                         + "; change -o or --name.");
                 if (! names.insert (job.output.getFullPathName()).second)
-                    return juce::String ("Two renders would both be written to " + job.output.getFullPathName() + "; change --name.");
+                    return juce::String ("Two renders would both be written to " + job.output.getFullPathName()
+                                         + "; change --name.");
                 jobs.push_back (job);
             }
     return jobs;
@@ -316,8 +340,10 @@ std::variant<RenderOptions, juce::String> optionsFromSidecar (const juce::File& 
     if (json["truePeak"].isDouble() || json["truePeak"].isInt())
         options.truePeak = (double) json["truePeak"];
     options.format = format == "s16" ? SampleFormat::s16 : format == "f32" ? SampleFormat::f32 : SampleFormat::s24;
-    if (options.block < 1 || options.block > 65536 || ! (*options.rate >= 8000.0 && *options.rate <= 384000.0) || ! (options.bpm > 0.0))
-        return juce::String ("The sidecar " + sidecar.getFullPathName() + " holds a rate, block or tempo out of range.");
+    if (options.block < 1 || options.block > 65536 || ! (*options.rate >= 8000.0 && *options.rate <= 384000.0)
+        || ! (options.bpm > 0.0))
+        return juce::String ("The sidecar " + sidecar.getFullPathName()
+                             + " holds a rate, block or tempo out of range.");
 
     juce::StringArray automation;
     if (const auto* lanes = json["automation"].getArray())
@@ -361,7 +387,8 @@ int runBatch (const RenderOptions& options, const std::atomic<bool>& stop)
         audioTotal += seconds;
     }
 
-    const int threads = juce::jlimit (1, (int) jobs.size(), options.jobs > 0 ? options.jobs : juce::SystemStats::getNumCpus());
+    const int threads =
+        juce::jlimit (1, (int) jobs.size(), options.jobs > 0 ? options.jobs : juce::SystemStats::getNumCpus());
     std::vector<Outcome> outcomes (jobs.size());
     std::atomic<size_t> next { 0 };
     std::atomic<int> finished { 0 };
@@ -381,19 +408,20 @@ int runBatch (const RenderOptions& options, const std::atomic<bool>& stop)
 
     std::vector<std::thread> workers;
     for (int t = 0; t < threads; ++t)
-        workers.emplace_back ([&]
-        {
-            for (size_t i = next++; i < jobs.size() && ! stop; i = next++)
+        workers.emplace_back (
+            [&]
             {
-                outcomes[i] = renderJob (jobs[i], options, stop, audioDone);
-                const auto name = jobs[i].output.getFileName();
-                if (outcomes[i].status == Outcome::failed)
-                    report (name + " failed: " + outcomes[i].message);
-                else if (outcomes[i].status == Outcome::rendered && outcomes[i].message.isNotEmpty())
-                    report (name + ": " + outcomes[i].message);
-                ++finished;
-            }
-        });
+                for (size_t i = next++; i < jobs.size() && ! stop; i = next++)
+                {
+                    outcomes[i] = renderJob (jobs[i], options, stop, audioDone);
+                    const auto name = jobs[i].output.getFileName();
+                    if (outcomes[i].status == Outcome::failed)
+                        report (name + " failed: " + outcomes[i].message);
+                    else if (outcomes[i].status == Outcome::rendered && outcomes[i].message.isNotEmpty())
+                        report (name + ": " + outcomes[i].message);
+                    ++finished;
+                }
+            });
 
     const auto started = juce::Time::getMillisecondCounterHiRes();
     while (finished < (int) jobs.size() && ! stop)
@@ -403,10 +431,11 @@ int runBatch (const RenderOptions& options, const std::atomic<bool>& stop)
         const double fraction = audioTotal > 0.0 ? juce::jlimit (0.0, 1.0, done / audioTotal) : 0.0;
         constexpr int width = 24;
         const int filled = (int) std::lround (fraction * width);
-        const auto line = "[" + juce::String::repeatedString ("#", filled) + juce::String::repeatedString (" ", width - filled) + "] "
-                          + juce::String (finished.load()) + "/" + juce::String ((int) jobs.size()) + " files, " + timeText (done)
-                          + " of " + timeText (audioTotal) + " audio"
-                          + (fraction > 0.02 ? ", about " + timeText (elapsed / fraction - elapsed) + " left" : juce::String());
+        const auto line = "[" + juce::String::repeatedString ("#", filled)
+            + juce::String::repeatedString (" ", width - filled) + "] " + juce::String (finished.load()) + "/"
+            + juce::String ((int) jobs.size()) + " files, " + timeText (done) + " of " + timeText (audioTotal)
+            + " audio"
+            + (fraction > 0.02 ? ", about " + timeText (elapsed / fraction - elapsed) + " left" : juce::String());
         const std::scoped_lock lock (printing);
         if (line != shownLine || ! lineOpen)
             std::cerr << "\r\x1b[K" << line << std::flush;

@@ -12,8 +12,8 @@ namespace render
 struct Job
 {
     juce::File input, output;
-    juce::String preset;   // factory program name; empty: the settings as given
-    int variation = 0;     // 1 … N; 0: no variation
+    juce::String preset; // factory program name; empty: the settings as given
+    int variation = 0; // 1 … N; 0: no variation
 };
 
 // The jobs of a batch in a fixed order, or a one-sentence reason why the batch cannot start.

@@ -18,7 +18,7 @@ juce::String PendingOutputs::checkWritable (const juce::File& target)
         folder = folder.getParentDirectory();
     if (! folder.isDirectory() || ! folder.hasWriteAccess())
         return "The output " + target.getFullPathName() + " cannot be written (" + folder.getFullPathName()
-               + " is not a writable folder).";
+            + " is not a writable folder).";
     if (target.exists() && ! target.hasWriteAccess())
         return "The output " + target.getFullPathName() + " exists and cannot be replaced.";
     return {};
@@ -32,7 +32,8 @@ juce::File PendingOutputs::stage (const juce::File& target, juce::String& reason
         reason = "The folder " + parent.getFullPathName() + " could not be created.";
         return {};
     }
-    const auto folder = parent.getNonexistentChildFile (".kestrion-render-" + juce::String::toHexString (juce::Random::getSystemRandom().nextInt()), {}, false);
+    const auto folder = parent.getNonexistentChildFile (
+        ".kestrion-render-" + juce::String::toHexString (juce::Random::getSystemRandom().nextInt()), {}, false);
     if (folder.createDirectory().failed())
     {
         reason = "The output " + target.getFullPathName() + " cannot be written.";

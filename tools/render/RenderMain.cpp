@@ -1,10 +1,10 @@
 // kestrion-render: renders a voice through the plug-in's own processor from the command line.
 
-#include "EditorPicture.h"
-#include "Renderer.h"
 #include "Batch.h"
+#include "EditorPicture.h"
 #include "Loudness.h"
 #include "PendingOutputs.h"
+#include "Renderer.h"
 #include "Spectrogram.h"
 
 #include "core/PluginProcessor.h"
@@ -15,49 +15,49 @@
 
 namespace
 {
-    // Ctrl+C during a batch: the workers stop between blocks and nothing unfinished is kept.
-    std::atomic<bool> stopRequested { false };
+// Ctrl+C during a batch: the workers stop between blocks and nothing unfinished is kept.
+std::atomic<bool> stopRequested { false };
 
-    // Set while a progress bar is on the line, so anything printed after it starts on a new line.
-    bool progressOpen = false;
+// Set while a progress bar is on the line, so anything printed after it starts on a new line.
+bool progressOpen = false;
 
-    int fail (const juce::String& reason)
-    {
-        if (progressOpen)
-            std::cerr << std::endl;
-        progressOpen = false;
-        std::cerr << "kestrion-render: " << reason << std::endl;
-        return 1;
-    }
+int fail (const juce::String& reason)
+{
+    if (progressOpen)
+        std::cerr << std::endl;
+    progressOpen = false;
+    std::cerr << "kestrion-render: " << reason << std::endl;
+    return 1;
+}
 
-    void showProgress (double fraction)
-    {
-        static int shownPercent = -1;
-        const int percent = (int) std::lround (fraction * 100.0);
-        if (percent == shownPercent)
-            return;
-        shownPercent = percent;
+void showProgress (double fraction)
+{
+    static int shownPercent = -1;
+    const int percent = (int) std::lround (fraction * 100.0);
+    if (percent == shownPercent)
+        return;
+    shownPercent = percent;
 
-        constexpr int width = 30;
-        const int filled = juce::jlimit (0, width, (int) std::lround (fraction * width));
-        std::cerr << "\r[" << std::string ((size_t) filled, '#') << std::string ((size_t) (width - filled), ' ') << "] "
-                  << percent << " %" << std::flush;
-        progressOpen = fraction < 1.0;
-        if (! progressOpen)
-            std::cerr << std::endl;
-    }
+    constexpr int width = 30;
+    const int filled = juce::jlimit (0, width, (int) std::lround (fraction * width));
+    std::cerr << "\r[" << std::string ((size_t) filled, '#') << std::string ((size_t) (width - filled), ' ') << "] "
+              << percent << " %" << std::flush;
+    progressOpen = fraction < 1.0;
+    if (! progressOpen)
+        std::cerr << std::endl;
+}
 
-    const char* formatName (SampleFormat format)
-    {
-        return format == SampleFormat::s16 ? "16-bit" : format == SampleFormat::s24 ? "24-bit" : "32-bit float";
-    }
+const char* formatName (SampleFormat format)
+{
+    return format == SampleFormat::s16 ? "16-bit" : format == SampleFormat::s24 ? "24-bit" : "32-bit float";
+}
 
-    juce::File defaultOutputFor (const juce::File& input)
-    {
-        if (input == juce::File())
-            return juce::File::getCurrentWorkingDirectory().getChildFile ("kestrion-demo.wav");
-        return input.getSiblingFile (input.getFileNameWithoutExtension() + "-kestrion.wav");
-    }
+juce::File defaultOutputFor (const juce::File& input)
+{
+    if (input == juce::File())
+        return juce::File::getCurrentWorkingDirectory().getChildFile ("kestrion-demo.wav");
+    return input.getSiblingFile (input.getFileNameWithoutExtension() + "-kestrion.wav");
+}
 }
 
 int main (int argc, char** argv)
@@ -131,7 +131,8 @@ int main (int argc, char** argv)
 
     render::PendingOutputs pending;
     juce::String reason;
-    const auto stage = [&] (const juce::File& target) { return target == juce::File() ? target : pending.stage (target, reason); };
+    const auto stage = [&] (const juce::File& target)
+    { return target == juce::File() ? target : pending.stage (target, reason); };
     auto staged = options;
     staged.savePreset = stage (presetFile);
     staged.saveState = stage (options.saveState);
@@ -148,7 +149,8 @@ int main (int argc, char** argv)
     }
     if (options.editorPng != juce::File())
     {
-        if (reason = render::writeEditorPicture (processor, options.editorPng, options.editorScale, options.levelDb); reason.isNotEmpty())
+        if (reason = render::writeEditorPicture (processor, options.editorPng, options.editorScale, options.levelDb);
+            reason.isNotEmpty())
             return fail (reason);
         if (reason = pending.commit(); reason.isNotEmpty())
             return fail (reason);
@@ -180,7 +182,8 @@ int main (int argc, char** argv)
     if (const auto warning = render::clipWarning (rendered, options.format); warning.isNotEmpty())
         std::cerr << "kestrion-render: " << warning << std::endl;
     std::cout << "Wrote " << output.getFullPathName() << " (" << rendered.samples.getNumSamples() << " samples at "
-              << rendered.rate << " Hz, " << formatName (options.format) << ", latency " << processor.getLatencySamples() << " samples removed)" << std::endl;
+              << rendered.rate << " Hz, " << formatName (options.format) << ", latency "
+              << processor.getLatencySamples() << " samples removed)" << std::endl;
     if (options.spectrogram != juce::File())
         std::cout << "Wrote " << options.spectrogram.getFullPathName() << std::endl;
     return 0;

@@ -4,21 +4,22 @@
 
 namespace
 {
-    bool readNumber (const juce::String& text, double& value)
-    {
-        const auto trimmed = text.trim();
-        if (trimmed.isEmpty() || ! trimmed.containsOnly ("0123456789.+-eE"))
-            return false;
-        value = trimmed.getDoubleValue();
-        return true;
-    }
+bool readNumber (const juce::String& text, double& value)
+{
+    const auto trimmed = text.trim();
+    if (trimmed.isEmpty() || ! trimmed.containsOnly ("0123456789.+-eE"))
+        return false;
+    value = trimmed.getDoubleValue();
+    return true;
+}
 }
 
 juce::String renderUsage()
 {
     return "Usage: kestrion-render [INPUT.wav] [-o OUTPUT.wav] [--preset NAME|INDEX] [--set ID=VALUE]...\n"
            "                      [--rate HZ] [--block N] [--bpm X] [--playing] [--list] [--spectrogram FILE.png]\n"
-           "                      [--state CHUNK] [--preset-file FILE.kestrionpreset] [--save-state CHUNK] [--save-preset FILE]\n"
+           "                      [--state CHUNK] [--preset-file FILE.kestrionpreset] [--save-state CHUNK] "
+           "[--save-preset FILE]\n"
            "                      [--list-settings] [--format s16|s24|f32] [--automate ID=T:V,T:V,...]...\n"
            "                      [--editor-png FILE.png [--scale S] [--level DB]]\n"
            "Renders INPUT (or the built-in demo voice) through the plug-in and writes a WAV file.\n"
@@ -29,7 +30,8 @@ juce::String renderUsage()
            "32-bit float samples. --automate moves a parameter during the render: at T seconds it is V (same units\n"
            "as --set), linear in between for continuous parameters, stepping for TYPE and switches, held after the\n"
            "last point; the values reach the processor between blocks, as a host's automation does.\n"
-           "--loudness LUFS matches the integrated loudness (EBU R128); --true-peak DBTP keeps the true peak under it.\n"
+           "--loudness LUFS matches the integrated loudness (EBU R128); --true-peak DBTP keeps the true peak under "
+           "it.\n"
            "\n"
            "Batch: kestrion-render INPUT... [-o FOLDER] [--recursive] [--jobs N] [--name PATTERN] [--presets all|A,B]\n"
            "                      [--variations N --seed S [--spread X]] [--save-states] [--skip-existing]\n"
@@ -49,7 +51,7 @@ std::variant<RenderOptions, juce::String> parseRenderOptions (const juce::String
     for (int i = 0; i < args.size(); ++i)
     {
         const auto& arg = args[i];
-        const auto needValue = [&] () -> std::optional<juce::String>
+        const auto needValue = [&]() -> std::optional<juce::String>
         {
             if (i + 1 >= args.size())
                 return std::nullopt;
@@ -77,9 +79,10 @@ std::variant<RenderOptions, juce::String> parseRenderOptions (const juce::String
             if (! value || value->isEmpty())
                 return juce::String ("The option " + arg + " needs a file name.");
             const auto file = juce::File::getCurrentWorkingDirectory().getChildFile (*value);
-            (arg == "--state" ? options.stateIn
-             : arg == "--preset-file" ? options.presetFile
-             : arg == "--save-state" ? options.saveState : options.savePreset) = file;
+            (arg == "--state"             ? options.stateIn
+                 : arg == "--preset-file" ? options.presetFile
+                 : arg == "--save-state"  ? options.saveState
+                                          : options.savePreset) = file;
         }
         else if (arg == "--spectrogram")
         {
@@ -118,12 +121,14 @@ std::variant<RenderOptions, juce::String> parseRenderOptions (const juce::String
         else if (arg == "--automate")
         {
             const auto value = needValue();
-            const auto reason = juce::String ("The option --automate needs ID=SECONDS:VALUE,SECONDS:VALUE,... with times "
-                                              "that do not go back, for example --automate size=0:0,4:-0.8.");
+            const auto reason =
+                juce::String ("The option --automate needs ID=SECONDS:VALUE,SECONDS:VALUE,... with times "
+                              "that do not go back, for example --automate size=0:0,4:-0.8.");
             if (! value || ! value->contains ("="))
                 return reason;
             AutomationLane lane { value->upToFirstOccurrenceOf ("=", false, false).trim(), {}, value->trim() };
-            for (const auto& point : juce::StringArray::fromTokens (value->fromFirstOccurrenceOf ("=", false, false), ",", ""))
+            for (const auto& point :
+                 juce::StringArray::fromTokens (value->fromFirstOccurrenceOf ("=", false, false), ",", ""))
             {
                 double seconds = 0.0;
                 if (! point.contains (":") || ! readNumber (point.upToFirstOccurrenceOf (":", false, false), seconds)

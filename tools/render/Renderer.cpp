@@ -20,7 +20,11 @@ namespace
     {
     public:
         RenderPlayHead (double rateToUse, double bpmToUse, bool isPlaying)
-            : rate (rateToUse), bpm (bpmToUse), playing (isPlaying) {}
+            : rate (rateToUse),
+              bpm (bpmToUse),
+              playing (isPlaying)
+        {
+        }
 
         juce::Optional<PositionInfo> getPosition() const override
         {
@@ -95,11 +99,12 @@ namespace
                 continue;
             }
             const auto frameBytes = (juce::int64) reader.numChannels * (reader.bitsPerSample / 8);
-            const auto present = frameBytes > 0 ? (file.getSize() - in.getPosition()) / frameBytes : reader.lengthInSamples;
+            const auto present =
+                frameBytes > 0 ? (file.getSize() - in.getPosition()) / frameBytes : reader.lengthInSamples;
             if (present >= reader.lengthInSamples)
                 return {};
             return "The input file " + file.getFullPathName() + " is cut short: its header promises "
-                   + juce::String (reader.lengthInSamples) + " samples but it holds only " + juce::String (present) + ".";
+                + juce::String (reader.lengthInSamples) + " samples but it holds only " + juce::String (present) + ".";
         }
         return {};
     }
@@ -181,7 +186,9 @@ juce::String applySettings (KSTNProcessor& processor, const RenderOptions& optio
             index = options.preset.getIntValue();
         for (int i = 0; i < (int) presets.size() && index < 0; ++i)
             if (presets[(size_t) i].name.equalsIgnoreCase (options.preset)
-                || presets[(size_t) i].name.fromFirstOccurrenceOf (" / ", false, false).equalsIgnoreCase (options.preset))
+                || presets[(size_t) i]
+                       .name.fromFirstOccurrenceOf (" / ", false, false)
+                       .equalsIgnoreCase (options.preset))
                 index = i;
         if (index < 0 || index >= (int) presets.size())
             return "There is no factory program \"" + options.preset + "\"; --list shows the programs.";
@@ -197,7 +204,8 @@ juce::String applySettings (KSTNProcessor& processor, const RenderOptions& optio
         const auto value = parseValue (*parameter, text);
         const auto& range = parameter->getNormalisableRange();
         if (! value || *value < range.start || *value > range.end)
-            return "The value \"" + text + "\" is not valid for " + id.toLowerCase() + " (" + rangeText (*parameter) + ").";
+            return "The value \"" + text + "\" is not valid for " + id.toLowerCase() + " (" + rangeText (*parameter)
+                + ").";
         parameter->setValueNotifyingHost (parameter->convertTo0to1 (*value));
     }
 
@@ -273,9 +281,11 @@ std::variant<Audio, juce::String> loadInput (const juce::File& file)
         reader.reset (formats.createReaderFor (file));
 
     if (reader == nullptr)
-        return juce::String ("The input file " + file.getFullPathName() + " could not be read (a WAV or AIFF file is needed).");
+        return juce::String ("The input file " + file.getFullPathName()
+                             + " could not be read (a WAV or AIFF file is needed).");
     if (reader->numChannels < 1 || reader->numChannels > 2)
-        return juce::String ("The input has " + juce::String (reader->numChannels) + " channels; only mono and stereo are supported.");
+        return juce::String ("The input has " + juce::String (reader->numChannels)
+                             + " channels; only mono and stereo are supported.");
     if (file != juce::File())
         if (const auto reason = truncation (file, *reader); reason.isNotEmpty())
             return reason;
@@ -400,8 +410,9 @@ juce::String clipWarning (const Audio& audio, SampleFormat format)
     if (clipped == 0)
         return {};
     const bool floatWouldKeep = format != SampleFormat::f32 && peak > 1.0f;
-    return juce::String (clipped) + " samples reach full scale (peak " + juce::String (juce::Decibels::gainToDecibels (peak), 1)
-           + " dBFS) and are clipped; lower OUTPUT" + (floatWouldKeep ? " or use --format f32" : "") + " to keep them.";
+    return juce::String (clipped) + " samples reach full scale (peak "
+        + juce::String (juce::Decibels::gainToDecibels (peak), 1) + " dBFS) and are clipped; lower OUTPUT"
+        + (floatWouldKeep ? " or use --format f32" : "") + " to keep them.";
 }
 
 juce::String writeWav (const Audio& audio, const juce::File& file, SampleFormat format)
@@ -416,9 +427,12 @@ juce::String writeWav (const Audio& audio, const juce::File& file, SampleFormat 
             return "The output file " + file.getFullPathName() + " could not be written.";
         juce::WavAudioFormat wav;
         std::unique_ptr<juce::OutputStream> streamForWriter (stream.release());
-        std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (
-            streamForWriter.get(), audio.rate, (unsigned) audio.samples.getNumChannels(),
-            format == SampleFormat::s16 ? 16 : format == SampleFormat::s24 ? 24 : 32, {}, 0));
+        std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (streamForWriter.get(), audio.rate,
+                                                                              (unsigned) audio.samples.getNumChannels(),
+                                                                              format == SampleFormat::s16       ? 16
+                                                                                  : format == SampleFormat::s24 ? 24
+                                                                                                                : 32,
+                                                                              {}, 0));
         if (writer == nullptr)
             return "The output file " + file.getFullPathName() + " could not be written.";
         streamForWriter.release(); // the writer owns the stream now

@@ -29,7 +29,8 @@ struct Lane
 };
 
 // Checks every --automate lane against the processor's parameters; a one-sentence reason on a mistake.
-std::variant<std::vector<Lane>, juce::String> resolveAutomation (KSTNProcessor& processor, const RenderOptions& options);
+std::variant<std::vector<Lane>, juce::String> resolveAutomation (KSTNProcessor& processor,
+                                                                 const RenderOptions& options);
 
 // Applies, in order, --state, --preset-file, --preset, the --set values and a sidecar's exact values; returns a one-sentence
 // reason on a mistake.

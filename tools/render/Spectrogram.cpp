@@ -85,7 +85,8 @@ namespace
     {
         static const juce::ColourGradient gradient = []
         {
-            juce::ColourGradient g (juce::Colour (0xff000004), 0.0f, 0.0f, juce::Colour (0xfffcffa4), 1.0f, 0.0f, false);
+            juce::ColourGradient g (juce::Colour (0xff000004), 0.0f, 0.0f, juce::Colour (0xfffcffa4), 1.0f, 0.0f,
+                                    false);
             g.addColour (0.25, juce::Colour (0xff420a68));
             g.addColour (0.5, juce::Colour (0xff932667));
             g.addColour (0.75, juce::Colour (0xffdd513a));
@@ -108,7 +109,8 @@ namespace
             for (int column = 0; column < plotWidth; ++column)
             {
                 const float db = panel.db[(size_t) (row * plotWidth + column)];
-                pixels.setPixelColour (left + column, plotTop + plotHeight - 1 - row, heat ((db - (topDb - rangeDb)) / rangeDb));
+                pixels.setPixelColour (left + column, plotTop + plotHeight - 1 - row,
+                                       heat ((db - (topDb - rangeDb)) / rangeDb));
             }
     }
 
@@ -129,7 +131,8 @@ namespace
         {
             if (hz < lowHz || hz > panel.highHz)
                 continue;
-            const float y = (float) (plotTop + plotHeight) - (float) plotHeight * std::log (hz / lowHz) / std::log (panel.highHz / lowHz);
+            const float y = (float) (plotTop + plotHeight)
+                - (float) plotHeight * std::log (hz / lowHz) / std::log (panel.highHz / lowHz);
             g.drawHorizontalLine ((int) y, (float) left - 5.0f, (float) left);
             g.drawText (hzText (hz), 0, (int) y - 8, left - 8, 16, juce::Justification::centredRight);
         }
@@ -149,8 +152,8 @@ namespace
         {
             const int x = left + (int) std::round (i * step / seconds * plotWidth);
             g.drawVerticalLine (x, (float) (plotTop + plotHeight), (float) (plotTop + plotHeight + 5));
-            g.drawText (juce::String (i * step, step < 0.1 ? 2 : (step < 1.0 ? 1 : 0)), x - 30, plotTop + plotHeight + 6, 60, 14,
-                        juce::Justification::centred);
+            g.drawText (juce::String (i * step, step < 0.1 ? 2 : (step < 1.0 ? 1 : 0)), x - 30,
+                        plotTop + plotHeight + 6, 60, 14, juce::Justification::centred);
         }
         g.drawText ("Time (s)", left, plotTop + plotHeight + 24, plotWidth, 16, juce::Justification::centred);
     }
@@ -158,13 +161,13 @@ namespace
 
 juce::Image drawSpectrogram (const Audio& input, const Audio& output)
 {
-    const double seconds = std::max ({ input.samples.getNumSamples() / input.rate,
-                                       output.samples.getNumSamples() / output.rate, 0.01 });
+    const double seconds =
+        std::max ({ input.samples.getNumSamples() / input.rate, output.samples.getNumSamples() / output.rate, 0.01 });
     const auto in = analyse (input, seconds);
     const auto out = analyse (output, seconds);
     // One level scale for both, from the loudest cell of either.
-    const float topDb = std::max (*std::max_element (in.db.begin(), in.db.end()),
-                                  *std::max_element (out.db.begin(), out.db.end()));
+    const float topDb =
+        std::max (*std::max_element (in.db.begin(), in.db.end()), *std::max_element (out.db.begin(), out.db.end()));
 
     juce::Image image (juce::Image::RGB, left + plotWidth + right, 2 * panelHeight, true, juce::SoftwareImageType());
     image.clear (image.getBounds(), juce::Colour (0xff121214));

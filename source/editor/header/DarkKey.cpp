@@ -5,7 +5,10 @@
 namespace zoder
 {
 DarkKey::DarkKey (const Fonts& editorFonts, const juce::String& name, Icon iconToShow, const juce::String& labelText)
-    : juce::Button (name), fonts (editorFonts), icon (iconToShow), label (labelText)
+    : juce::Button (name),
+      fonts (editorFonts),
+      icon (iconToShow),
+      label (labelText)
 {
     setTitle (name);
     setMouseCursor (juce::MouseCursor::PointingHandCursor);
@@ -35,7 +38,8 @@ void DarkKey::paintButton (juce::Graphics& g, bool highlighted, bool down)
 {
     const auto& p = palette();
     const auto b = getLocalBounds().toFloat();
-    const juce::Rectangle<float> body (b.getX() + 0.5f, b.getY() + 0.5f, juce::jmax (b.getWidth() - 1.0f, 0.0f), juce::jmax (b.getHeight() - 1.0f, 0.0f));
+    const juce::Rectangle<float> body (b.getX() + 0.5f, b.getY() + 0.5f, juce::jmax (b.getWidth() - 1.0f, 0.0f),
+                                       juce::jmax (b.getHeight() - 1.0f, 0.0f));
 
     auto face = lit ? p.text : (highlighted ? p.keyHover : p.key);
     if (down)

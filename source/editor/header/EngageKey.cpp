@@ -6,7 +6,9 @@
 
 namespace zoder
 {
-EngageKey::EngageKey (const Fonts& editorFonts) : juce::Button ("Engage"), fonts (editorFonts)
+EngageKey::EngageKey (const Fonts& editorFonts)
+    : juce::Button ("Engage"),
+      fonts (editorFonts)
 {
     setTitle ("Engage");
     setMouseCursor (juce::MouseCursor::PointingHandCursor);
@@ -23,14 +25,18 @@ void EngageKey::setEngaged (bool on)
 
 juce::Rectangle<float> EngageKey::discBounds() const
 {
-    return juce::Rectangle<float> (34.0f, 34.0f).withCentre ({ (float) getWidth() - 19.0f, (float) getHeight() / 2.0f });
+    return juce::Rectangle<float> (34.0f, 34.0f)
+        .withCentre ({ (float) getWidth() - 19.0f, (float) getHeight() / 2.0f });
 }
 
 Layout EngageKey::layout() const
 {
     Layout result;
-    result.texts.push_back ({ "ENGAGE", fonts.get (true, 11.0f, 0.16f), { 0.0f, 0.0f, (float) getWidth() - 50.0f, (float) getHeight() },
-                              juce::Justification::centredRight, palette().text });
+    result.texts.push_back ({ "ENGAGE",
+                              fonts.get (true, 11.0f, 0.16f),
+                              { 0.0f, 0.0f, (float) getWidth() - 50.0f, (float) getHeight() },
+                              juce::Justification::centredRight,
+                              palette().text });
     result.shapes.push_back ({ discBounds(), 1 });
     return result;
 }

@@ -34,7 +34,8 @@ namespace
     // The curved arrow of undo (s = 1) and redo (s = -1).
     juce::Path turn (Point<float> c, float u, float s)
     {
-        auto p = s > 0 ? arc ({ c.x, c.y + 0.5f * u }, 6.5f * u, -1.9478f, 2.6704f) : arc ({ c.x, c.y + 0.5f * u }, 6.5f * u, 1.9478f, -2.6704f);
+        auto p = s > 0 ? arc ({ c.x, c.y + 0.5f * u }, 6.5f * u, -1.9478f, 2.6704f)
+                       : arc ({ c.x, c.y + 0.5f * u }, 6.5f * u, 1.9478f, -2.6704f);
         const Point<float> tip (c.x - 6.0f * s * u, c.y - 3.6f * u);
         p.startNewSubPath (tip.x, tip.y - 4.0f * u);
         p.lineTo (tip);
@@ -52,8 +53,7 @@ void drawIcon (juce::Graphics& g, Icon icon, juce::Rectangle<float> area, juce::
 
     switch (icon)
     {
-        case Icon::none:
-            return;
+        case Icon::none: return;
         case Icon::menu:
             for (float dy : { -5.0f, 0.0f, 5.0f })
                 g.strokePath (polyline (c, u, { { -7.0f, dy }, { 7.0f, dy } }, false), stroke);
@@ -67,20 +67,21 @@ void drawIcon (juce::Graphics& g, Icon icon, juce::Rectangle<float> area, juce::
         case Icon::next:
         {
             const float s = icon == Icon::previous ? -1.0f : 1.0f;
-            g.strokePath (polyline (c, u, { { -2.5f * s, -6.0f }, { 3.0f * s, 0.0f }, { -2.5f * s, 6.0f } }, false), stroke);
+            g.strokePath (polyline (c, u, { { -2.5f * s, -6.0f }, { 3.0f * s, 0.0f }, { -2.5f * s, 6.0f } }, false),
+                          stroke);
             return;
         }
         case Icon::undo:
-        case Icon::redo:
-            g.strokePath (turn (c, u, icon == Icon::undo ? 1.0f : -1.0f), stroke);
-            return;
+        case Icon::redo: g.strokePath (turn (c, u, icon == Icon::undo ? 1.0f : -1.0f), stroke); return;
         case Icon::settings:
         {
             for (int k = 0; k < 8; ++k)
             {
                 juce::Path tooth;
                 tooth.addRoundedRectangle (c.x - 1.6f * u, c.y - 8.2f * u, 3.2f * u, 3.4f * u, 0.8f * u);
-                g.fillPath (tooth, juce::AffineTransform::rotation ((float) k * juce::MathConstants<float>::pi / 4.0f, c.x, c.y));
+                g.fillPath (
+                    tooth,
+                    juce::AffineTransform::rotation ((float) k * juce::MathConstants<float>::pi / 4.0f, c.x, c.y));
             }
             juce::Path rings;
             rings.addEllipse (juce::Rectangle<float> (11.0f * u, 11.0f * u).withCentre (c));
@@ -104,7 +105,8 @@ void drawIcon (juce::Graphics& g, Icon icon, juce::Rectangle<float> area, juce::
             auto p = arc ({ c.x, c.y + 0.8f * u }, 6.5f * u, 0.6912f, 5.5920f);
             p.startNewSubPath (c.x, c.y - 7.5f * u);
             p.lineTo (c.x, c.y - 0.5f * u);
-            g.strokePath (p, juce::PathStrokeType (1.9f * u, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+            g.strokePath (p,
+                          juce::PathStrokeType (1.9f * u, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
             return;
         }
     }

@@ -64,7 +64,8 @@ void LedMeter::push (float left, float right, double dt)
     if (text != readout)
     {
         readout = text;
-        repaint (juce::Rectangle<float> (0.0f, std::floor ((float) getHeight() - 15.0f), (float) getWidth(), 13.0f).getSmallestIntegerContainer());
+        repaint (juce::Rectangle<float> (0.0f, std::floor ((float) getHeight() - 15.0f), (float) getWidth(), 13.0f)
+                     .getSmallestIntegerContainer());
     }
 }
 
@@ -76,10 +77,23 @@ Layout LedMeter::layout() const
     Layout result;
     if (fonts != nullptr)
     {
-        result.texts.push_back ({ label, fonts->get (true, 11.0f, 0.16f), { 0.0f, 2.0f, w, 14.0f }, juce::Justification::centred, p.text });
-        result.texts.push_back ({ readout, fonts->get (false, 10.0f, 0.1f), { 0.0f, h - 15.0f, w, 13.0f }, juce::Justification::centred, p.textDim });
-        result.texts.push_back ({ "L", fonts->get (true, 7.5f), { 0.0f, r1 - 6.0f, 8.0f, 10.0f }, juce::Justification::centredLeft, p.textDim });
-        result.texts.push_back ({ "R", fonts->get (true, 7.5f), { 0.0f, r2 - 6.0f, 8.0f, 10.0f }, juce::Justification::centredLeft, p.textDim });
+        result.texts.push_back (
+            { label, fonts->get (true, 11.0f, 0.16f), { 0.0f, 2.0f, w, 14.0f }, juce::Justification::centred, p.text });
+        result.texts.push_back ({ readout,
+                                  fonts->get (false, 10.0f, 0.1f),
+                                  { 0.0f, h - 15.0f, w, 13.0f },
+                                  juce::Justification::centred,
+                                  p.textDim });
+        result.texts.push_back ({ "L",
+                                  fonts->get (true, 7.5f),
+                                  { 0.0f, r1 - 6.0f, 8.0f, 10.0f },
+                                  juce::Justification::centredLeft,
+                                  p.textDim });
+        result.texts.push_back ({ "R",
+                                  fonts->get (true, 7.5f),
+                                  { 0.0f, r2 - 6.0f, 8.0f, 10.0f },
+                                  juce::Justification::centredLeft,
+                                  p.textDim });
     }
     result.shapes.push_back ({ { 11.5f, r1 - 3.5f, 104.0f, 14.0f }, 0 });
     return result;

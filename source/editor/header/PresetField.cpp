@@ -4,7 +4,9 @@
 
 namespace zoder
 {
-PresetField::PresetField (const Fonts& editorFonts) : juce::Button ("Preset"), fonts (editorFonts)
+PresetField::PresetField (const Fonts& editorFonts)
+    : juce::Button ("Preset"),
+      fonts (editorFonts)
 {
     setTitle ("Preset");
     setMouseCursor (juce::MouseCursor::PointingHandCursor);
@@ -28,11 +30,17 @@ Layout PresetField::layout() const
     const auto tagFont = fonts.get (true, 9.0f, 0.18f);
     const float tagWidth = tagFont.getStringWidthFloat (tag);
     Layout result;
-    result.texts.push_back ({ tag, tagFont, { b.getRight() - 12.0f - (tagWidth + 4.0f), b.getY(), tagWidth + 4.0f, b.getHeight() },
-                              juce::Justification::centredRight, palette().textDim });
-    result.texts.push_back ({ presetName.toUpperCase(), fonts.get (true, 13.0f, 0.06f),
-                              { b.getX() + 12.0f, b.getY(), juce::jmax (b.getWidth() - 12.0f - 30.0f - tagWidth, 0.0f), b.getHeight() },
-                              juce::Justification::centredLeft, palette().text });
+    result.texts.push_back ({ tag,
+                              tagFont,
+                              { b.getRight() - 12.0f - (tagWidth + 4.0f), b.getY(), tagWidth + 4.0f, b.getHeight() },
+                              juce::Justification::centredRight,
+                              palette().textDim });
+    result.texts.push_back (
+        { presetName.toUpperCase(),
+          fonts.get (true, 13.0f, 0.06f),
+          { b.getX() + 12.0f, b.getY(), juce::jmax (b.getWidth() - 12.0f - 30.0f - tagWidth, 0.0f), b.getHeight() },
+          juce::Justification::centredLeft,
+          palette().text });
     result.shapes.push_back ({ b, 0 });
     return result;
 }

@@ -2,8 +2,13 @@
 
 namespace sparkkit
 {
-Key::Key (const KitFonts& kitFonts, Finish finishToUse, const juce::String& keyText, juce::Colour keyColour, bool hasLamp)
-    : juce::Button (keyText), fonts (kitFonts), finish (finishToUse), colour (keyColour), lamp (hasLamp)
+Key::Key (const KitFonts& kitFonts, Finish finishToUse, const juce::String& keyText, juce::Colour keyColour,
+          bool hasLamp)
+    : juce::Button (keyText),
+      fonts (kitFonts),
+      finish (finishToUse),
+      colour (keyColour),
+      lamp (hasLamp)
 {
     setButtonText (keyText);
     setTitle (keyText);
@@ -13,7 +18,8 @@ Key::Key (const KitFonts& kitFonts, Finish finishToUse, const juce::String& keyT
 juce::Rectangle<float> Key::bodyBounds() const
 {
     const auto b = getLocalBounds().toFloat();
-    return { b.getX() + 0.5f, b.getY() + 1.0f, juce::jmax (b.getWidth() - 1.0f, 0.0f), juce::jmax (b.getHeight() - 2.0f, 0.0f) };
+    return { b.getX() + 0.5f, b.getY() + 1.0f, juce::jmax (b.getWidth() - 1.0f, 0.0f),
+             juce::jmax (b.getHeight() - 2.0f, 0.0f) };
 }
 
 State Key::state (bool highlighted, bool down) const
@@ -27,6 +33,7 @@ State Key::state (bool highlighted, bool down) const
 
 void Key::paintButton (juce::Graphics& g, bool highlighted, bool down)
 {
-    Draw::button (g, fonts, bodyBounds(), { finish, colour, lamp, getToggleState() }, state (highlighted, down), getButtonText());
+    Draw::button (g, fonts, bodyBounds(), { finish, colour, lamp, getToggleState() }, state (highlighted, down),
+                  getButtonText());
 }
 } // namespace sparkkit

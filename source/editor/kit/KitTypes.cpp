@@ -6,7 +6,8 @@ void sparkkit::TextItem::draw (juce::Graphics& g) const
     if (halo)
     {
         g.setColour (haloColour);
-        for (auto offset : { juce::Point<float> (0.0f, 1.0f), { 1.0f, 0.0f }, { -1.0f, 0.0f }, { 0.0f, -1.0f }, { 0.0f, 1.6f } })
+        for (auto offset :
+             { juce::Point<float> (0.0f, 1.0f), { 1.0f, 0.0f }, { -1.0f, 0.0f }, { 0.0f, -1.0f }, { 0.0f, 1.6f } })
             g.drawText (text, box + offset, justification, false);
     }
     g.setColour (colour);

@@ -4,7 +4,10 @@ namespace sparkkit
 {
 Knob::Knob (const KitFonts& kitFonts, Finish finish, KnobSize size, const juce::String& name, juce::Colour colour)
     : juce::Slider (juce::Slider::RotaryHorizontalVerticalDrag, juce::Slider::NoTextBox),
-      fonts (kitFonts), sizeClass (size), painter (finish, size, colour), knobName (name)
+      fonts (kitFonts),
+      sizeClass (size),
+      painter (finish, size, colour),
+      knobName (name)
 {
     setRotaryParameters (KnobPainter::startAngle, KnobPainter::endAngle, true);
     setMouseDragSensitivity (size == KnobSize::large ? 260 : (size == KnobSize::medium ? 220 : 160));
@@ -20,7 +23,8 @@ juce::Rectangle<int> Knob::boundsFor (KnobSize size, juce::Point<float> c, float
 {
     const float top = size == KnobSize::large ? 28.0f : 23.0f;
     const float height = size == KnobSize::large ? d + 74.0f : d + 45.0f;
-    return juce::Rectangle<float> (c.x - d / 2.0f - 40.0f, c.y - d / 2.0f - top, d + 80.0f, height).getSmallestIntegerContainer();
+    return juce::Rectangle<float> (c.x - d / 2.0f - 40.0f, c.y - d / 2.0f - top, d + 80.0f, height)
+        .getSmallestIntegerContainer();
 }
 
 void Knob::setEndLabels (const juce::String& left, const juce::String& right)
@@ -59,7 +63,8 @@ State Knob::state() const
 KnobTexts Knob::currentTexts() const
 {
     const double v = getValue();
-    return { knobName, valueText ? valueText (v) : juce::String(), captionText ? captionText (v) : juce::String(), leftEnd, rightEnd };
+    return { knobName, valueText ? valueText (v) : juce::String(), captionText ? captionText (v) : juce::String(),
+             leftEnd, rightEnd };
 }
 
 Layout Knob::layout() const

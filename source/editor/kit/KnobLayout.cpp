@@ -8,7 +8,8 @@ namespace
 {
     struct SizeConstants
     {
-        float nameHeight, nameOffset, captionHeight, captionBox, captionOffset, numberFactor, numberMaxWidth, unitHeight, endHeight;
+        float nameHeight, nameOffset, captionHeight, captionBox, captionOffset, numberFactor, numberMaxWidth,
+            unitHeight, endHeight;
     };
 
     SizeConstants constantsFor (KnobSize size)
@@ -18,7 +19,8 @@ namespace
         return { 11.0f, 21.0f, 9.5f, 12.0f, 3.0f, 0.56f, 1.4f, 8.0f, 8.5f };
     }
 
-    TextItem item (const juce::String& text, juce::Font font, juce::Rectangle<float> box, juce::Justification j, juce::Colour colour, bool halo)
+    TextItem item (const juce::String& text, juce::Font font, juce::Rectangle<float> box, juce::Justification j,
+                   juce::Colour colour, bool halo)
     {
         TextItem t;
         t.text = text.toUpperCase();
@@ -40,9 +42,10 @@ Layout knobLayout (const KitFonts& fonts, const KnobTexts& texts, const KnobPain
     Layout layout;
 
     if (texts.name.isNotEmpty())
-        layout.texts.push_back (item (texts.name, fonts.get (true, k.nameHeight, 0.18f),
-                                      { c.x - r - 40.0f, c.y - r - k.nameOffset, diameter + 80.0f, k.nameHeight + 4.0f },
-                                      juce::Justification::centred, state.disabled ? inks().disabled : inks().label, true));
+        layout.texts.push_back (
+            item (texts.name, fonts.get (true, k.nameHeight, 0.18f),
+                  { c.x - r - 40.0f, c.y - r - k.nameOffset, diameter + 80.0f, k.nameHeight + 4.0f },
+                  juce::Justification::centred, state.disabled ? inks().disabled : inks().label, true));
 
     if (texts.value.isNotEmpty())
     {
@@ -57,7 +60,8 @@ Layout knobLayout (const KitFonts& fonts, const KnobTexts& texts, const KnobPain
             numberFont.setHeight (numberFont.getHeight() * juce::jmax (maxWidth / width, 0.55f));
 
         const float z = unit.isNotEmpty() ? 0.75f : 0.6f;
-        const auto ink = state.disabled ? inks().disabled : (state.down ? painter.getColour().darker (0.45f) : painter.insideInk());
+        const auto ink =
+            state.disabled ? inks().disabled : (state.down ? painter.getColour().darker (0.45f) : painter.insideInk());
         auto numberItem = item (number, numberFont, { c.x - 0.9f * capR, c.y - z * capR, 1.8f * capR, 1.2f * capR },
                                 juce::Justification::centred, ink, true);
         numberItem.haloColour = juce::Colours::white.withAlpha (0.35f);
@@ -65,7 +69,8 @@ Layout knobLayout (const KitFonts& fonts, const KnobTexts& texts, const KnobPain
 
         if (unit.isNotEmpty())
         {
-            auto unitItem = item (unit, fonts.get (true, k.unitHeight, 0.16f), { c.x - 0.8f * capR, c.y + 0.45f * capR, 1.6f * capR, 12.0f },
+            auto unitItem = item (unit, fonts.get (true, k.unitHeight, 0.16f),
+                                  { c.x - 0.8f * capR, c.y + 0.45f * capR, 1.6f * capR, 12.0f },
                                   juce::Justification::centred, ink.withMultipliedAlpha (0.75f), true);
             unitItem.haloColour = numberItem.haloColour;
             layout.texts.push_back (unitItem);
@@ -82,9 +87,11 @@ Layout knobLayout (const KitFonts& fonts, const KnobTexts& texts, const KnobPain
         const auto font = fonts.get (false, k.endHeight, 0.1f);
         const float n = 0.7f * r + 6.0f, y = c.y + 0.86f * r - 6.0f;
         if (texts.leftEnd.isNotEmpty())
-            layout.texts.push_back (item (texts.leftEnd, font, { c.x - n - 56.0f, y, 56.0f, 12.0f }, juce::Justification::centredRight, inks().labelDim, true));
+            layout.texts.push_back (item (texts.leftEnd, font, { c.x - n - 56.0f, y, 56.0f, 12.0f },
+                                          juce::Justification::centredRight, inks().labelDim, true));
         if (texts.rightEnd.isNotEmpty())
-            layout.texts.push_back (item (texts.rightEnd, font, { c.x + n, y, 56.0f, 12.0f }, juce::Justification::centredLeft, inks().labelDim, true));
+            layout.texts.push_back (item (texts.rightEnd, font, { c.x + n, y, 56.0f, 12.0f },
+                                          juce::Justification::centredLeft, inks().labelDim, true));
     }
 
     layout.discs.push_back ({ c.x - r, c.y - r, diameter, diameter });

@@ -26,13 +26,14 @@ namespace
     void pearlDisc (juce::Graphics& g, juce::Point<float> c, float r)
     {
         const auto area = disc (c, r);
-        juce::ColourGradient face (juce::Colours::white, c.x - 0.35f * r, c.y - 0.45f * r,
-                                   juce::Colour (0xFFD9DCE2), c.x + 0.55f * r, c.y + 0.85f * r, false);
+        juce::ColourGradient face (juce::Colours::white, c.x - 0.35f * r, c.y - 0.45f * r, juce::Colour (0xFFD9DCE2),
+                                   c.x + 0.55f * r, c.y + 0.85f * r, false);
         face.addColour (0.55, juce::Colour (0xFFF3F4F6));
         g.setGradientFill (face);
         g.fillEllipse (area);
 
-        g.setGradientFill (juce::ColourGradient (juce::Colour (0x0AFFE9D2), c.x - r, c.y, juce::Colour (0x0AD2E4FF), c.x + r, c.y, false));
+        g.setGradientFill (juce::ColourGradient (juce::Colour (0x0AFFE9D2), c.x - r, c.y, juce::Colour (0x0AD2E4FF),
+                                                 c.x + r, c.y, false));
         g.fillEllipse (area);
 
         g.setColour (juce::Colour (0xFFB9BDC6));
@@ -41,12 +42,14 @@ namespace
 
     void paintSheen (juce::Graphics& g, juce::Point<float> c, float r)
     {
-        g.setGradientFill (juce::ColourGradient (juce::Colours::white.withAlpha (0.85f), c.x - 0.4f * r, c.y - 0.55f * r,
-                                                 juce::Colours::white.withAlpha (0.0f), c.x - 0.4f * r + 0.55f * r, c.y - 0.55f * r, true));
+        g.setGradientFill (juce::ColourGradient (juce::Colours::white.withAlpha (0.85f), c.x - 0.4f * r,
+                                                 c.y - 0.55f * r, juce::Colours::white.withAlpha (0.0f),
+                                                 c.x - 0.4f * r + 0.55f * r, c.y - 0.55f * r, true));
         const float d = juce::jmax (2.0f * r - 2.0f, 0.0f);
         g.fillEllipse (c.x - r + 1.0f, c.y - r + 1.0f, d, d);
 
-        g.setGradientFill (juce::ColourGradient (juce::Colours::white, c.x, c.y - r, juce::Colours::white.withAlpha (0.0f), c.x, c.y - 0.2f * r, false));
+        g.setGradientFill (juce::ColourGradient (juce::Colours::white, c.x, c.y - r,
+                                                 juce::Colours::white.withAlpha (0.0f), c.x, c.y - 0.2f * r, false));
         g.drawEllipse (disc (c, r - 1.0f), 1.0f);
     }
 }
@@ -69,7 +72,9 @@ KnobGeometry KnobGeometry::make (Finish, float diameter, KnobSize size)
 }
 
 KnobPainter::KnobPainter (Finish finishToUse, KnobSize size, juce::Colour arcColour)
-    : finish (finishToUse), sizeClass (size), colour (arcColour)
+    : finish (finishToUse),
+      sizeClass (size),
+      colour (arcColour)
 {
 }
 
@@ -98,8 +103,10 @@ void KnobPainter::makeBody (const KnobGeometry& geometry, float diameter, float 
     const float capR = geometry.capRadius, s = geometry.shadow;
     const juce::Point<float> shadowCentre (c.x, c.y + 0.45f * s);
     juce::ColourGradient shadow (juce::Colours::black.withAlpha (0.5f), shadowCentre.x, shadowCentre.y,
-                                 juce::Colours::black.withAlpha (0.0f), shadowCentre.x + capR + s, shadowCentre.y, true);
-    shadow.addColour (juce::jlimit (0.0, 0.99, (double) ((capR - 0.35f * s) / (capR + s))), juce::Colours::black.withAlpha (0.5f));
+                                 juce::Colours::black.withAlpha (0.0f), shadowCentre.x + capR + s, shadowCentre.y,
+                                 true);
+    shadow.addColour (juce::jlimit (0.0, 0.99, (double) ((capR - 0.35f * s) / (capR + s))),
+                      juce::Colours::black.withAlpha (0.5f));
     g.setGradientFill (shadow);
     g.fillEllipse (disc (shadowCentre, capR + s));
 
@@ -107,14 +114,16 @@ void KnobPainter::makeBody (const KnobGeometry& geometry, float diameter, float 
     paintSheen (g, c, capR);
 }
 
-void KnobPainter::draw (juce::Graphics& g, juce::Point<float> centre, float diameter, float proportion, const State& state)
+void KnobPainter::draw (juce::Graphics& g, juce::Point<float> centre, float diameter, float proportion,
+                        const State& state)
 {
     const float ps = pixelScaleOf (g);
     const auto geometry = KnobGeometry::make (finish, diameter, sizeClass);
     if (! body.isValid() || bodyScale != ps || bodyDiameter != diameter || bodyFinish != finish)
         makeBody (geometry, diameter, ps);
 
-    const juce::Point<float> corner (snapToPixels (centre.x - bodyUnits / 2.0f, ps), snapToPixels (centre.y - bodyUnits / 2.0f, ps));
+    const juce::Point<float> corner (snapToPixels (centre.x - bodyUnits / 2.0f, ps),
+                                     snapToPixels (centre.y - bodyUnits / 2.0f, ps));
     const auto c = corner + juce::Point<float> (bodyUnits / 2.0f, bodyUnits / 2.0f);
 
     g.setOpacity (state.disabled ? 0.45f : 1.0f);
@@ -127,7 +136,8 @@ void KnobPainter::draw (juce::Graphics& g, juce::Point<float> centre, float diam
     drawRim (g, c, geometry, state);
 }
 
-void KnobPainter::drawArc (juce::Graphics& g, juce::Point<float> c, const KnobGeometry& geometry, float angle, const State& state) const
+void KnobPainter::drawArc (juce::Graphics& g, juce::Point<float> c, const KnobGeometry& geometry, float angle,
+                           const State& state) const
 {
     if (std::abs (angle - startAngle) < 0.002f)
         return;
@@ -148,9 +158,11 @@ void KnobPainter::drawArc (juce::Graphics& g, juce::Point<float> c, const KnobGe
     g.strokePath (path, roundStroke (w));
 }
 
-void KnobPainter::drawPointer (juce::Graphics& g, juce::Point<float> c, const KnobGeometry& geometry, float angle, const State& state) const
+void KnobPainter::drawPointer (juce::Graphics& g, juce::Point<float> c, const KnobGeometry& geometry, float angle,
+                               const State& state) const
 {
-    const auto at = [&] (float r) { return juce::Point<float> (c.x + r * std::sin (angle), c.y - r * std::cos (angle)); };
+    const auto at = [&] (float r)
+    { return juce::Point<float> (c.x + r * std::sin (angle), c.y - r * std::cos (angle)); };
     juce::Path line;
     line.startNewSubPath (at (geometry.pointerInner));
     line.lineTo (at (geometry.pointerOuter));
@@ -158,7 +170,8 @@ void KnobPainter::drawPointer (juce::Graphics& g, juce::Point<float> c, const Kn
     g.strokePath (line, roundStroke (geometry.pointerWidth));
 }
 
-void KnobPainter::drawRim (juce::Graphics& g, juce::Point<float> c, const KnobGeometry& geometry, const State& state) const
+void KnobPainter::drawRim (juce::Graphics& g, juce::Point<float> c, const KnobGeometry& geometry,
+                           const State& state) const
 {
     const float rr = geometry.trackWidth / 2.0f + geometry.arcRadius + 2.5f;
     if (state.hover && ! state.disabled)

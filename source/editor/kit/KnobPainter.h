@@ -33,8 +33,10 @@ public:
 
 private:
     void makeBody (const KnobGeometry& geometry, float diameter, float pixelScale);
-    void drawArc (juce::Graphics& g, juce::Point<float> c, const KnobGeometry& geometry, float angle, const State& state) const;
-    void drawPointer (juce::Graphics& g, juce::Point<float> c, const KnobGeometry& geometry, float angle, const State& state) const;
+    void drawArc (juce::Graphics& g, juce::Point<float> c, const KnobGeometry& geometry, float angle,
+                  const State& state) const;
+    void drawPointer (juce::Graphics& g, juce::Point<float> c, const KnobGeometry& geometry, float angle,
+                      const State& state) const;
     void drawRim (juce::Graphics& g, juce::Point<float> c, const KnobGeometry& geometry, const State& state) const;
 
     Finish finish;

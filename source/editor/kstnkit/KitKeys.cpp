@@ -15,8 +15,8 @@ namespace
     }
 }
 
-FootKey::FootKey (const sparkkit::KitFonts& kitFonts, sparkkit::Finish keyFinish, const juce::String& name, const juce::String& label,
-                  juce::Colour keyColour, bool hasLamp)
+FootKey::FootKey (const sparkkit::KitFonts& kitFonts, sparkkit::Finish keyFinish, const juce::String& name,
+                  const juce::String& label, juce::Colour keyColour, bool hasLamp)
     : sparkkit::Key (kitFonts, keyFinish, label, keyColour, hasLamp)
 {
     setName (name);
@@ -38,8 +38,10 @@ void FootKey::mouseUp (const juce::MouseEvent& e)
     learnClick = false;
 }
 
-SelectKey::SelectKey (const sparkkit::KitFonts& kitFonts, sparkkit::Finish keyFinish, const juce::String& name, juce::Colour keyColour)
-    : sparkkit::Key (kitFonts, keyFinish, name.toUpperCase(), keyColour, false), upperName (name.toUpperCase())
+SelectKey::SelectKey (const sparkkit::KitFonts& kitFonts, sparkkit::Finish keyFinish, const juce::String& name,
+                      juce::Colour keyColour)
+    : sparkkit::Key (kitFonts, keyFinish, name.toUpperCase(), keyColour, false),
+      upperName (name.toUpperCase())
 {
     setName (name);
     setTitle (name);

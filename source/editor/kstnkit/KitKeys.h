@@ -10,8 +10,8 @@ namespace kstnkit
 class FootKey : public sparkkit::Key
 {
 public:
-    FootKey (const sparkkit::KitFonts& fonts, sparkkit::Finish finish, const juce::String& name, const juce::String& label,
-             juce::Colour colour, bool lamp);
+    FootKey (const sparkkit::KitFonts& fonts, sparkkit::Finish finish, const juce::String& name,
+             const juce::String& label, juce::Colour colour, bool lamp);
 
     std::function<void (const juce::MouseEvent&)> learnRequest;
 

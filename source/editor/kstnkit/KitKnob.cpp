@@ -4,8 +4,8 @@
 
 namespace kstnkit
 {
-KitKnob::KitKnob (const sparkkit::KitFonts& kitFonts, sparkkit::Finish finish, sparkkit::KnobSize size, const juce::String& name,
-                  juce::Colour colour, juce::Point<float> centreInParent, float discDiameter)
+KitKnob::KitKnob (const sparkkit::KitFonts& kitFonts, sparkkit::Finish finish, sparkkit::KnobSize size,
+                  const juce::String& name, juce::Colour colour, juce::Point<float> centreInParent, float discDiameter)
     : sparkkit::Knob (kitFonts, finish, size, name, colour)
 {
     const auto bounds = boundsFor (size, centreInParent, discDiameter);
@@ -17,7 +17,8 @@ juce::Rectangle<int> KitKnob::boundsFor (sparkkit::KnobSize size, juce::Point<fl
 {
     if (size != sparkkit::KnobSize::small)
         return Knob::boundsFor (size, c, d);
-    return juce::Rectangle<float> (c.x - (d + 40.0f) / 2.0f, c.y - (16.0f + d / 2.0f), d + 40.0f, d + 33.0f).getSmallestIntegerContainer();
+    return juce::Rectangle<float> (c.x - (d + 40.0f) / 2.0f, c.y - (16.0f + d / 2.0f), d + 40.0f, d + 33.0f)
+        .getSmallestIntegerContainer();
 }
 
 sparkkit::Layout KitKnob::kitLayout() const

@@ -11,8 +11,8 @@ namespace kstnkit
 class KitKnob : public sparkkit::Knob
 {
 public:
-    KitKnob (const sparkkit::KitFonts& fonts, sparkkit::Finish finish, sparkkit::KnobSize size, const juce::String& name,
-             juce::Colour colour, juce::Point<float> centreInParent, float diameter);
+    KitKnob (const sparkkit::KitFonts& fonts, sparkkit::Finish finish, sparkkit::KnobSize size,
+             const juce::String& name, juce::Colour colour, juce::Point<float> centreInParent, float diameter);
 
     static juce::Rectangle<int> boundsFor (sparkkit::KnobSize size, juce::Point<float> centre, float diameter);
 

@@ -4,7 +4,8 @@
 
 namespace zoder
 {
-LookAndFeel::LookAndFeel (const Fonts& editorFonts) : fonts (editorFonts)
+LookAndFeel::LookAndFeel (const Fonts& editorFonts)
+    : fonts (editorFonts)
 {
     const auto& p = palette();
     const std::pair<int, juce::Colour> ids[] = {
@@ -40,7 +41,7 @@ LookAndFeel::LookAndFeel (const Fonts& editorFonts) : fonts (editorFonts)
 bool LookAndFeel::isPrimary (const juce::Button& button)
 {
     return button.getToggleState() || button.getComponentID() == "primary" || button.getButtonText() == "Save"
-           || button.getButtonText() == "OK";
+        || button.getButtonText() == "OK";
 }
 
 juce::MouseCursor LookAndFeel::getMouseCursorFor (juce::Component& component)
@@ -51,12 +52,14 @@ juce::MouseCursor LookAndFeel::getMouseCursorFor (juce::Component& component)
     return juce::LookAndFeel_V4::getMouseCursorFor (component);
 }
 
-void LookAndFeel::drawButtonBackground (juce::Graphics& g, juce::Button& button, const juce::Colour&, bool highlighted, bool down)
+void LookAndFeel::drawButtonBackground (juce::Graphics& g, juce::Button& button, const juce::Colour&, bool highlighted,
+                                        bool down)
 {
     const auto& p = palette();
     const bool primary = isPrimary (button);
     const auto b = button.getLocalBounds().toFloat();
-    const juce::Rectangle<float> r (b.getX() + 1.0f, b.getY() + 1.0f, juce::jmax (b.getWidth() - 2.0f, 0.0f), juce::jmax (b.getHeight() - 2.0f, 0.0f));
+    const juce::Rectangle<float> r (b.getX() + 1.0f, b.getY() + 1.0f, juce::jmax (b.getWidth() - 2.0f, 0.0f),
+                                    juce::jmax (b.getHeight() - 2.0f, 0.0f));
     auto base = primary ? p.text : p.key;
     if (down)
         base = base.darker (0.15f);
@@ -78,11 +81,12 @@ void LookAndFeel::drawButtonText (juce::Graphics& g, juce::TextButton& button, b
     g.setFont (getTextButtonFont (button, button.getHeight()));
     g.setColour (isPrimary (button) ? palette().textOnLight : palette().text);
     const auto b = button.getLocalBounds();
-    g.drawFittedText (button.getButtonText(), b.getX() + 6, b.getY() + 2, juce::jmax (b.getWidth() - 12, 0), juce::jmax (b.getHeight() - 4, 0),
-                      juce::Justification::centred, 1);
+    g.drawFittedText (button.getButtonText(), b.getX() + 6, b.getY() + 2, juce::jmax (b.getWidth() - 12, 0),
+                      juce::jmax (b.getHeight() - 4, 0), juce::Justification::centred, 1);
 }
 
-void LookAndFeel::drawAlertBox (juce::Graphics& g, juce::AlertWindow& window, const juce::Rectangle<int>& textArea, juce::TextLayout& text)
+void LookAndFeel::drawAlertBox (juce::Graphics& g, juce::AlertWindow& window, const juce::Rectangle<int>& textArea,
+                                juce::TextLayout& text)
 {
     const auto& p = palette();
     const auto b = window.getLocalBounds().toFloat();
@@ -101,9 +105,18 @@ int LookAndFeel::getAlertBoxWindowFlags()
     return juce::ComponentPeer::windowAppearsOnTaskbar;
 }
 
-juce::Font LookAndFeel::getAlertWindowTitleFont() { return fonts.get (true, 17.0f); }
-juce::Font LookAndFeel::getAlertWindowMessageFont() { return fonts.get (false, 15.0f); }
-juce::Font LookAndFeel::getAlertWindowFont() { return fonts.get (false, 14.0f); }
+juce::Font LookAndFeel::getAlertWindowTitleFont()
+{
+    return fonts.get (true, 17.0f);
+}
+juce::Font LookAndFeel::getAlertWindowMessageFont()
+{
+    return fonts.get (false, 15.0f);
+}
+juce::Font LookAndFeel::getAlertWindowFont()
+{
+    return fonts.get (false, 14.0f);
+}
 
 void LookAndFeel::fillTextEditorBackground (juce::Graphics& g, int width, int height, juce::TextEditor&)
 {
@@ -124,8 +137,9 @@ void LookAndFeel::drawPopupMenuBackground (juce::Graphics& g, int width, int hei
     g.drawRect (0, 0, width, height, 1);
 }
 
-void LookAndFeel::drawPopupMenuItem (juce::Graphics& g, const juce::Rectangle<int>& area, bool isSeparator, bool isActive, bool isHighlighted,
-                                     bool isTicked, bool hasSubMenu, const juce::String& text, const juce::String& shortcutKeyText,
+void LookAndFeel::drawPopupMenuItem (juce::Graphics& g, const juce::Rectangle<int>& area, bool isSeparator,
+                                     bool isActive, bool isHighlighted, bool isTicked, bool hasSubMenu,
+                                     const juce::String& text, const juce::String& shortcutKeyText,
                                      const juce::Drawable*, const juce::Colour*)
 {
     const auto& p = palette();
@@ -134,11 +148,13 @@ void LookAndFeel::drawPopupMenuItem (juce::Graphics& g, const juce::Rectangle<in
     if (isSeparator)
     {
         g.setColour (p.separator);
-        g.fillRect (a.getX() + 10.0f * s, std::floor (a.getCentreY()), juce::jmax (a.getWidth() - 20.0f * s, 0.0f), 1.0f);
+        g.fillRect (a.getX() + 10.0f * s, std::floor (a.getCentreY()), juce::jmax (a.getWidth() - 20.0f * s, 0.0f),
+                    1.0f);
         return;
     }
 
-    const juce::Rectangle<float> body (a.getX() + 3.0f * s, a.getY() + 1.0f, juce::jmax (a.getWidth() - 6.0f * s, 0.0f), juce::jmax (a.getHeight() - 2.0f, 0.0f));
+    const juce::Rectangle<float> body (a.getX() + 3.0f * s, a.getY() + 1.0f, juce::jmax (a.getWidth() - 6.0f * s, 0.0f),
+                                       juce::jmax (a.getHeight() - 2.0f, 0.0f));
     const bool lit = isActive && isHighlighted;
     if (lit)
     {
@@ -151,7 +167,8 @@ void LookAndFeel::drawPopupMenuItem (juce::Graphics& g, const juce::Rectangle<in
     if (isTicked)
     {
         g.setColour (lit ? p.textOnLight : p.accent);
-        g.fillEllipse (juce::Rectangle<float> (7.0f * s, 7.0f * s).withCentre ({ body.getX() + tickWidth / 2.0f, body.getCentreY() }));
+        g.fillEllipse (juce::Rectangle<float> (7.0f * s, 7.0f * s)
+                           .withCentre ({ body.getX() + tickWidth / 2.0f, body.getCentreY() }));
     }
 
     auto textArea = body.withTrimmedLeft (tickWidth);
@@ -164,13 +181,17 @@ void LookAndFeel::drawPopupMenuItem (juce::Graphics& g, const juce::Rectangle<in
         chevron.lineTo (c.x + 2.5f * s, c.y);
         chevron.lineTo (c.x - 2.5f * s, c.y + 4.5f * s);
         g.setColour (ink);
-        g.strokePath (chevron, juce::PathStrokeType (1.6f * s, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+        g.strokePath (chevron,
+                      juce::PathStrokeType (1.6f * s, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
         textArea.removeFromRight (zone);
     }
 
     g.setColour (ink);
     g.setFont (fonts.get (isTicked, 15.0f * s));
-    g.drawFittedText (text, juce::Rectangle<float> (textArea.getX() + 2.0f * s, body.getY(), textArea.getWidth() - 4.0f * s, body.getHeight()).toNearestInt(),
+    g.drawFittedText (text,
+                      juce::Rectangle<float> (textArea.getX() + 2.0f * s, body.getY(), textArea.getWidth() - 4.0f * s,
+                                              body.getHeight())
+                          .toNearestInt(),
                       juce::Justification::centredLeft, 1, 0.9f);
 
     if (shortcutKeyText.isNotEmpty())
@@ -181,14 +202,17 @@ void LookAndFeel::drawPopupMenuItem (juce::Graphics& g, const juce::Rectangle<in
     }
 }
 
-void LookAndFeel::drawPopupMenuSectionHeader (juce::Graphics& g, const juce::Rectangle<int>& area, const juce::String& sectionName)
+void LookAndFeel::drawPopupMenuSectionHeader (juce::Graphics& g, const juce::Rectangle<int>& area,
+                                              const juce::String& sectionName)
 {
     const float s = scale;
     const auto a = area.toFloat();
     g.setFont (fonts.get (true, 11.5f * s, 0.12f));
     g.setColour (palette().textDim);
     g.drawFittedText (sectionName.toUpperCase(),
-                      juce::Rectangle<float> (a.getX() + 21.0f * s, a.getY() + 6.0f * s, a.getWidth() - 21.0f * s, a.getHeight() - 8.0f * s).toNearestInt(),
+                      juce::Rectangle<float> (a.getX() + 21.0f * s, a.getY() + 6.0f * s, a.getWidth() - 21.0f * s,
+                                              a.getHeight() - 8.0f * s)
+                          .toNearestInt(),
                       juce::Justification::centredLeft, 1);
 }
 
@@ -207,7 +231,8 @@ void LookAndFeel::drawPopupMenuUpDownArrow (juce::Graphics& g, int width, int he
     g.fillPath (arrow);
 }
 
-void LookAndFeel::getIdealPopupMenuItemSize (const juce::String& text, bool isSeparator, int standardMenuItemHeight, int& idealWidth, int& idealHeight)
+void LookAndFeel::getIdealPopupMenuItemSize (const juce::String& text, bool isSeparator, int standardMenuItemHeight,
+                                             int& idealWidth, int& idealHeight)
 {
     const float s = scale;
     if (isSeparator)
@@ -221,7 +246,8 @@ void LookAndFeel::getIdealPopupMenuItemSize (const juce::String& text, bool isSe
     if (standardMenuItemHeight < 0)
     {
         idealHeight = scaled (16.0f);
-        idealWidth = juce::roundToInt ((30.0f * s + fonts.get (true, 11.5f * s, 0.12f).getStringWidthFloat (text.toUpperCase())) * 0.8f);
+        idealWidth = juce::roundToInt (
+            (30.0f * s + fonts.get (true, 11.5f * s, 0.12f).getStringWidthFloat (text.toUpperCase())) * 0.8f);
         return;
     }
     idealHeight = scaled (28.0f);
@@ -258,14 +284,16 @@ juce::TextLayout LookAndFeel::tooltipLayout (const juce::String& text) const
     return layout;
 }
 
-juce::Rectangle<int> LookAndFeel::getTooltipBounds (const juce::String& tipText, juce::Point<int> mouse, juce::Rectangle<int> parentArea)
+juce::Rectangle<int> LookAndFeel::getTooltipBounds (const juce::String& tipText, juce::Point<int> mouse,
+                                                    juce::Rectangle<int> parentArea)
 {
     const auto layout = tooltipLayout (tipText);
     const int w = (int) std::ceil (layout.getWidth()) + 24;
     const int h = (int) std::ceil (layout.getHeight()) + 16;
     const int x = mouse.x > parentArea.getCentreX() ? mouse.x - w - 12 : mouse.x + 24;
     const int y = mouse.y > parentArea.getCentreY() ? mouse.y - h - 6 : mouse.y + 6;
-    return juce::Rectangle<int> (x, y, juce::jmin (w, parentArea.getWidth()), juce::jmin (h, parentArea.getHeight())).constrainedWithin (parentArea);
+    return juce::Rectangle<int> (x, y, juce::jmin (w, parentArea.getWidth()), juce::jmin (h, parentArea.getHeight()))
+        .constrainedWithin (parentArea);
 }
 
 void LookAndFeel::drawTooltip (juce::Graphics& g, const juce::String& text, int width, int height)

@@ -1,10 +1,10 @@
 #include "editor/menus/DesktopOpener.h"
 
 #if JUCE_LINUX || JUCE_BSD
-    #include <cerrno>
-    #include <string>
-    #include <sys/wait.h>
-    #include <unistd.h>
+#include <cerrno>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
 
 extern char** environ;
 #endif

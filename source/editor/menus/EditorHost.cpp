@@ -16,11 +16,12 @@ void EditorHost::showMenu (const juce::PopupMenu& menu, const juce::PopupMenu::O
     auto styled = menu;
     styled.setLookAndFeel (&editorComponent().getLookAndFeel());
     ++*openMenus;
-    styled.showMenuAsync (options, [openMenus = openMenus, onResult = std::move (onResult)] (int result)
-    {
-        --*openMenus;
-        onResult (result);
-    });
+    styled.showMenuAsync (options,
+                          [openMenus = openMenus, onResult = std::move (onResult)] (int result)
+                          {
+                              --*openMenus;
+                              onResult (result);
+                          });
 }
 
 void EditorHost::showMessage (const juce::String& title, const juce::String& text)
@@ -32,10 +33,9 @@ void EditorHost::showMessage (const juce::String& title, const juce::String& tex
 void EditorHost::runChooser (juce::FileChooser& chooser, const ChooserRequest& request,
                              std::function<void (const juce::File&)> onResult)
 {
-    chooser.launchAsync (request.flags, [onResult = std::move (onResult)] (const juce::FileChooser& finished)
-    {
-        onResult (finished.getResult());
-    });
+    chooser.launchAsync (request.flags,
+                         [onResult = std::move (onResult)] (const juce::FileChooser& finished)
+                         { onResult (finished.getResult()); });
 }
 
 void EditorHost::openWithDesktop (const juce::String& urlOrPath)

@@ -12,7 +12,10 @@
 namespace zoder
 {
 EditorMenus::EditorMenus (KSTNProcessor& p, EditorHost& h)
-    : processor (p), host (h), learnFlow (p, h), fileDialogs (p, h)
+    : processor (p),
+      host (h),
+      learnFlow (p, h),
+      fileDialogs (p, h)
 {
 }
 
@@ -66,14 +69,16 @@ juce::PopupMenu::Options EditorMenus::menuOptions (juce::Component& anchor) cons
         .withTargetScreenArea (anchor.getScreenBounds());
 }
 
-void EditorMenus::show (const MenuItems& items, const juce::PopupMenu::Options& options, void (EditorMenus::*handle) (int))
+void EditorMenus::show (const MenuItems& items, const juce::PopupMenu::Options& options,
+                        void (EditorMenus::*handle) (int))
 {
     juce::WeakReference<EditorMenus> self (this);
-    host.showMenu (toPopupMenu (items), options, [self, handle] (int id)
-    {
-        if (auto* menus = self.get())
-            (menus->*handle) (id);
-    });
+    host.showMenu (toPopupMenu (items), options,
+                   [self, handle] (int id)
+                   {
+                       if (auto* menus = self.get())
+                           (menus->*handle) (id);
+                   });
 }
 
 void EditorMenus::showPresetMenu (bool full, juce::Component& anchor)
@@ -160,11 +165,12 @@ MenuItems EditorMenus::settingsMenuItems()
     window.sizeFits = [this] (float scale) { return host.sizeFits (scale); };
 
     juce::WeakReference<EditorMenus> self (this);
-    return menus::settingsMenu (processor, window, [self]
-    {
-        if (auto* menus = self.get())
-            menus->host.openNotices();
-    });
+    return menus::settingsMenu (processor, window,
+                                [self]
+                                {
+                                    if (auto* menus = self.get())
+                                        menus->host.openNotices();
+                                });
 }
 
 void EditorMenus::chooseSettingsItem (int id)
@@ -182,7 +188,8 @@ void EditorMenus::chooseSettingsItem (int id)
 
 void EditorMenus::showAbout()
 {
-    host.showMessage (product::name, juce::String ("Version ") + product::version + "\n" + product::maker + "\n" + product::makerUrl);
+    host.showMessage (product::name,
+                      juce::String ("Version ") + product::version + "\n" + product::maker + "\n" + product::makerUrl);
 }
 
 MenuItems EditorMenus::choiceMenuItems (const juce::String& paramId) const
@@ -193,11 +200,12 @@ MenuItems EditorMenus::choiceMenuItems (const juce::String& paramId) const
 void EditorMenus::showChoiceMenu (const juce::String& paramId, juce::Component& anchor)
 {
     juce::WeakReference<EditorMenus> self (this);
-    host.showMenu (choiceMenu (paramId), menuOptions (anchor), [self, paramId] (int id)
-    {
-        if (auto* menus = self.get(); menus != nullptr && id > 0)
-            menus->chooseChoice (paramId, id);
-    });
+    host.showMenu (choiceMenu (paramId), menuOptions (anchor),
+                   [self, paramId] (int id)
+                   {
+                       if (auto* menus = self.get(); menus != nullptr && id > 0)
+                           menus->chooseChoice (paramId, id);
+                   });
 }
 
 void EditorMenus::chooseChoice (const juce::String& paramId, int id)
@@ -209,7 +217,8 @@ void EditorMenus::chooseChoice (const juce::String& paramId, int id)
     {
         processor.selectType (id - 1, true);
     }
-    else if (auto* choice = dynamic_cast<juce::AudioParameterChoice*> (processor.getParameterTree().getParameter (paramId)))
+    else if (auto* choice =
+                 dynamic_cast<juce::AudioParameterChoice*> (processor.getParameterTree().getParameter (paramId)))
     {
         if (id <= choice->choices.size())
         {

@@ -6,7 +6,8 @@
 namespace zoder
 {
 LearnFlow::LearnFlow (KSTNProcessor& p, EditorHost& h)
-    : processor (p), host (h)
+    : processor (p),
+      host (h)
 {
     processor.getMidiLearn().onChange = [this] { learnStateChanged(); };
 }
@@ -42,11 +43,12 @@ void LearnFlow::showLearnMenu (const juce::String& paramId)
                              .withTargetScreenArea ({ mouse.x, mouse.y, 1, 1 });
 
     juce::WeakReference<LearnFlow> self (this);
-    host.showMenu (toPopupMenu (items), options, [self, paramId] (int id)
-    {
-        if (auto* flow = self.get())
-            flow->learnChosen (paramId, id);
-    });
+    host.showMenu (toPopupMenu (items), options,
+                   [self, paramId] (int id)
+                   {
+                       if (auto* flow = self.get())
+                           flow->learnChosen (paramId, id);
+                   });
 }
 
 void LearnFlow::learnChosen (const juce::String& paramId, int id)
@@ -65,14 +67,9 @@ void LearnFlow::learnChosen (const juce::String& paramId, int id)
             if (paramId.isNotEmpty())
                 learn.removeMapping (paramId);
             break;
-        case menus::ids::learnClearAll:
-            learn.clearAllMappings();
-            break;
-        case menus::ids::learnCancel:
-            cancelLearn();
-            break;
-        default:
-            return;
+        case menus::ids::learnClearAll: learn.clearAllMappings(); break;
+        case menus::ids::learnCancel: cancelLearn(); break;
+        default: return;
     }
     host.learnChanged();
 }
@@ -95,8 +92,7 @@ void LearnFlow::learnStateChanged()
             learnTarget.clear();
             learnDoneAt = 0.0;
             break;
-        case MidiLearnManager::State::Listening:
-            break;
+        case MidiLearnManager::State::Listening: break;
         case MidiLearnManager::State::Captured:
             // Completing or cancelling calls back here with the state that follows.
             if (learnTarget.isNotEmpty())

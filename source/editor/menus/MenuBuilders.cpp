@@ -25,12 +25,13 @@ namespace
 juce::Array<juce::File> listUserPresetFiles (const juce::File& folder)
 {
     auto files = folder.findChildFiles (juce::File::findFiles, false, juce::String ("*") + KSTNPresetFile::extension);
-    std::sort (files.begin(), files.end(), [] (const juce::File& a, const juce::File& b)
-    {
-        const auto order = a.getFileName().compareNatural (b.getFileName(), false);
-        // Names that differ only in case still get one fixed order.
-        return order != 0 ? order < 0 : a.getFileName().compare (b.getFileName()) < 0;
-    });
+    std::sort (files.begin(), files.end(),
+               [] (const juce::File& a, const juce::File& b)
+               {
+                   const auto order = a.getFileName().compareNatural (b.getFileName(), false);
+                   // Names that differ only in case still get one fixed order.
+                   return order != 0 ? order < 0 : a.getFileName().compare (b.getFileName()) < 0;
+               });
     return files;
 }
 
@@ -60,7 +61,8 @@ MenuItems presetMenu (KSTNProcessor& processor, bool full, const juce::Array<juc
             categories.push_back (MenuItem::sub (category, {}));
             submenu = &categories.back();
         }
-        submenu->submenu.push_back (MenuItem::choice (preset.name.fromFirstOccurrenceOf (" / ", false, false), id, true, ticked));
+        submenu->submenu.push_back (
+            MenuItem::choice (preset.name.fromFirstOccurrenceOf (" / ", false, false), id, true, ticked));
     }
 
     menu.push_back (MenuItem::separator());
@@ -98,7 +100,8 @@ MenuItems settingsMenu (KSTNProcessor& processor, const WindowState& window, std
         const int percent = juce::roundToInt (100.0f * scale);
         const bool ticked = std::abs (window.scale - scale) < 0.01f;
         const bool fits = window.sizeFits == nullptr || window.sizeFits (scale);
-        sizes.push_back (MenuItem::choice (juce::String (percent) + " %", ids::windowSizeBase + percent, fits || ticked, ticked));
+        sizes.push_back (
+            MenuItem::choice (juce::String (percent) + " %", ids::windowSizeBase + percent, fits || ticked, ticked));
     }
 
     MenuItems menu;
@@ -144,7 +147,8 @@ MenuItems learnMenu (KSTNProcessor& processor, const juce::String& paramId, cons
 
     int cc = -1, channel = -1;
     if (processor.getMidiLearn().getMappingFor (paramId, cc, channel))
-        menu.push_back (MenuItem::choice ("Forget CC " + juce::String (cc) + " (channel " + juce::String (channel) + ")", ids::learnForget));
+        menu.push_back (MenuItem::choice (
+            "Forget CC " + juce::String (cc) + " (channel " + juce::String (channel) + ")", ids::learnForget));
     else
         menu.push_back (MenuItem::choice ("No MIDI controller mapped", ids::learnForget, false));
 

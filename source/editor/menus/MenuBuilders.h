@@ -41,7 +41,7 @@ MenuItems presetMenu (KSTNProcessor& processor, bool full, const juce::Array<juc
 
 struct WindowState
 {
-    float scale = 1.0f;                  // the window's real width / 960
+    float scale = 1.0f; // the window's real width / 960
     std::function<bool (float)> sizeFits; // whether a window at that scale fits the screen
 };
 

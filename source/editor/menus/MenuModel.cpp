@@ -9,12 +9,8 @@ juce::PopupMenu toPopupMenu (const MenuItems& items)
     {
         switch (entry.kind)
         {
-            case MenuItem::Kind::separator:
-                menu.addSeparator();
-                break;
-            case MenuItem::Kind::header:
-                menu.addSectionHeader (entry.text);
-                break;
+            case MenuItem::Kind::separator: menu.addSeparator(); break;
+            case MenuItem::Kind::header: menu.addSectionHeader (entry.text); break;
             case MenuItem::Kind::item:
                 if (! entry.submenu.empty())
                 {

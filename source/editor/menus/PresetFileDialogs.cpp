@@ -6,7 +6,8 @@
 namespace zoder
 {
 PresetFileDialogs::PresetFileDialogs (KSTNProcessor& p, EditorHost& h)
-    : processor (p), host (h)
+    : processor (p),
+      host (h)
 {
 }
 
@@ -18,10 +19,10 @@ void PresetFileDialogs::launchSaveChooser()
     ChooserRequest request;
     request.title = "Save preset";
     request.flags = juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles
-                    | juce::FileBrowserComponent::warnAboutOverwriting;
+        | juce::FileBrowserComponent::warnAboutOverwriting;
     request.patterns = juce::String ("*") + KSTNPresetFile::extension;
-    request.initialFile = KSTNPresetFile::ensureDefaultFolder()
-                              .getChildFile (KSTNPresetFile::suggestedFileName (name) + KSTNPresetFile::extension);
+    request.initialFile = KSTNPresetFile::ensureDefaultFolder().getChildFile (KSTNPresetFile::suggestedFileName (name)
+                                                                              + KSTNPresetFile::extension);
     launchChooser (request, [this] (const juce::File& f) { savePresetFile (f); });
 }
 
@@ -43,11 +44,12 @@ void PresetFileDialogs::launchChooser (const ChooserRequest& request, std::funct
     chooser = std::make_unique<juce::FileChooser> (request.title, request.initialFile, request.patterns, true, false);
 
     juce::WeakReference<PresetFileDialogs> self (this);
-    host.runChooser (*chooser, request, [self, onChosen = std::move (onChosen)] (const juce::File& result)
-    {
-        if (self.get() != nullptr && result != juce::File())
-            onChosen (result);
-    });
+    host.runChooser (*chooser, request,
+                     [self, onChosen = std::move (onChosen)] (const juce::File& result)
+                     {
+                         if (self.get() != nullptr && result != juce::File())
+                             onChosen (result);
+                     });
 }
 
 bool PresetFileDialogs::savePresetFile (const juce::File& f)

@@ -76,14 +76,15 @@ void brindnotices::Overlay::dismiss()
 {
     setVisible (false);
     // Freed later, not here: dismiss may run inside the Close key's own click.
-    juce::MessageManager::callAsync ([weak = juce::Component::SafePointer<Overlay> (this)]
-    {
-        if (auto* overlay = weak.getComponent(); overlay != nullptr && ! overlay->isVisible())
+    juce::MessageManager::callAsync (
+        [weak = juce::Component::SafePointer<Overlay> (this)]
         {
-            overlay->textBox.reset();
-            overlay->closeKey.reset();
-        }
-    });
+            if (auto* overlay = weak.getComponent(); overlay != nullptr && ! overlay->isVisible())
+            {
+                overlay->textBox.reset();
+                overlay->closeKey.reset();
+            }
+        });
 }
 
 void brindnotices::Overlay::resized()
@@ -105,7 +106,8 @@ void brindnotices::Overlay::paint (juce::Graphics& g)
     g.setColour (textColour);
     g.setFont (juce::Font (15.0f, juce::Font::bold));
     const auto span = cardSpan (getWidth(), getHeight());
-    g.drawText ("Third-party notices", card.getX() + 16, card.getY(), span.x - 72, 40, juce::Justification::centredLeft, true);
+    g.drawText ("Third-party notices", card.getX() + 16, card.getY(), span.x - 72, 40, juce::Justification::centredLeft,
+                true);
 }
 
 void brindnotices::Overlay::mouseDown (const juce::MouseEvent& event)
@@ -124,9 +126,10 @@ bool brindnotices::Overlay::keyPressed (const juce::KeyPress& key)
 
 void brindnotices::addMenuItem (juce::PopupMenu& menu, Overlay& overlay)
 {
-    menu.addItem (juce::String::fromUTF8 ("Third-party notices\xe2\x80\xa6"), [weak = juce::Component::SafePointer<Overlay> (&overlay)]
-    {
-        if (auto* target = weak.getComponent())
-            target->open();
-    });
+    menu.addItem (juce::String::fromUTF8 ("Third-party notices\xe2\x80\xa6"),
+                  [weak = juce::Component::SafePointer<Overlay> (&overlay)]
+                  {
+                      if (auto* target = weak.getComponent())
+                          target->open();
+                  });
 }

@@ -14,14 +14,17 @@ juce::Path circle (float cx, float cy, float radius)
 } // namespace
 
 motion::LogoView::LogoView (SceneArt& sceneArt, const zoder::Fonts& editorFonts, juce::String text)
-    : art (sceneArt), fonts (editorFonts), tagline (std::move (text))
+    : art (sceneArt),
+      fonts (editorFonts),
+      tagline (std::move (text))
 {
     setOpaque (true);
     setInterceptsMouseClicks (false, false);
 
     letters = juce::Drawable::parseSVGPath (logoLettersPathData);
     saucer.addEllipse (242.68f - 5.10f, 34.00f - 1.53f, 2.0f * 5.10f, 2.0f * 1.53f);
-    dome = juce::Drawable::parseSVGPath ("M240.34 33.16 C240.34 30.72 241.39 28.74 242.68 28.74 C243.98 28.74 245.03 30.72 245.03 33.16 Z");
+    dome = juce::Drawable::parseSVGPath (
+        "M240.34 33.16 C240.34 30.72 241.39 28.74 242.68 28.74 C243.98 28.74 245.03 30.72 245.03 33.16 Z");
     for (const auto x : { 239.88f, 242.68f, 245.49f })
         lights.addPath (circle (x, 34.23f, 0.95f));
     bar = juce::Drawable::parseSVGPath ("M23.07 23.80 L336.93 23.80 L336.93 24.70 L23.07 24.70 Z");
@@ -49,11 +52,15 @@ zoder::Layout motion::LogoView::layout() const
 {
     const auto d = pathOffset();
     zoder::Layout result;
-    result.texts.push_back ({ tagline.toUpperCase(), fonts.get (true, 12.0f, 0.18f),
-                              { d.x, 126.0f - (float) getY(), 360.0f, 16.0f }, juce::Justification::centred,
+    result.texts.push_back ({ tagline.toUpperCase(),
+                              fonts.get (true, 12.0f, 0.18f),
+                              { d.x, 126.0f - (float) getY(), 360.0f, 16.0f },
+                              juce::Justification::centred,
                               zoder::palette().text.withAlpha (0.78f) });
     const auto outline = letters.getBounds().getUnion (saucer.getBounds()).getUnion (dome.getBounds());
-    result.shapes.push_back ({ outline.translated (d.x - 1.5f, d.y - 1.5f).withSize (outline.getWidth() + 3.0f, outline.getHeight() + 3.0f), 0 });
+    result.shapes.push_back (
+        { outline.translated (d.x - 1.5f, d.y - 1.5f).withSize (outline.getWidth() + 3.0f, outline.getHeight() + 3.0f),
+          0 });
     return result;
 }
 
@@ -97,7 +104,8 @@ void motion::LogoView::build (float scale)
 
         // A soft elliptical shadow lifts the lettering off the scene.
         g.addTransform (juce::AffineTransform::scale (190.8f, 48.96f).translated (d.x + 180.0f, d.y + 44.64f));
-        juce::ColourGradient shadow (juce::Colours::black.withAlpha (0.6f), 0.0f, 0.0f, juce::Colours::transparentBlack, 1.0f, 0.0f, true);
+        juce::ColourGradient shadow (juce::Colours::black.withAlpha (0.6f), 0.0f, 0.0f, juce::Colours::transparentBlack,
+                                     1.0f, 0.0f, true);
         shadow.addColour (0.6, juce::Colours::black.withAlpha (0.42f));
         g.setGradientFill (shadow);
         g.fillEllipse (-1.0f, -1.0f, 2.0f, 2.0f);
@@ -127,13 +135,17 @@ juce::Image motion::LogoView::silhouetteGlow (int width, int height, float scale
         for (const auto* part : { &letters, &saucer, &dome })
             g.fillPath (*part);
         juce::Path outline;
-        juce::PathStrokeType (5.0f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded).createStrokedPath (outline, silhouette);
+        juce::PathStrokeType (5.0f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded)
+            .createStrokedPath (outline, silhouette);
         g.setColour (accent.withAlpha (0.5f));
         g.fillPath (outline);
     }
 
     auto result = small.rescaled (width, height, juce::Graphics::highResamplingQuality);
-    const auto gap = bar.getBounds().translated (d.x, d.y).transformedBy (juce::AffineTransform::scale (scale)).getSmallestIntegerContainer();
+    const auto gap = bar.getBounds()
+                         .translated (d.x, d.y)
+                         .transformedBy (juce::AffineTransform::scale (scale))
+                         .getSmallestIntegerContainer();
     result.clear (gap.getIntersection (result.getBounds()));
     return result;
 }
@@ -171,7 +183,8 @@ juce::Image motion::LogoView::drawLetters (int width, int height, float scale) c
         // The accent rising into the foot of the letters.
         juce::Graphics::ScopedSaveState saved (g);
         g.reduceClipRegion (letters);
-        g.setGradientFill (juce::ColourGradient (accent.withAlpha (0.0f), 0.0f, 41.48f, accent.withAlpha (0.4f), 0.0f, 51.0f, false));
+        g.setGradientFill (
+            juce::ColourGradient (accent.withAlpha (0.0f), 0.0f, 41.48f, accent.withAlpha (0.4f), 0.0f, 51.0f, false));
         g.fillRect (juce::Rectangle<float> (0.0f, 41.48f, 360.0f, 9.52f));
     }
 

@@ -90,8 +90,9 @@ void SceneArt::Scaled::draw (juce::Graphics& g, juce::Point<float> origin, float
     juce::Graphics::ScopedSaveState saved (g);
     g.setOpacity (juce::jlimit (0.0f, 1.0f, opacity));
     g.setImageResamplingQuality (std::abs (f - scale) < 0.001f ? juce::Graphics::lowResamplingQuality
-                                                                 : juce::Graphics::mediumResamplingQuality);
-    g.drawImageTransformed (picture, juce::AffineTransform::scale (1.0f / f).translated (rect.getX() - origin.x, rect.getY() - origin.y));
+                                                               : juce::Graphics::mediumResamplingQuality);
+    g.drawImageTransformed (
+        picture, juce::AffineTransform::scale (1.0f / f).translated (rect.getX() - origin.x, rect.getY() - origin.y));
 }
 
 void SceneArt::draw (juce::Graphics& g, juce::Point<float> origin)
@@ -104,8 +105,8 @@ void SceneArt::draw (juce::Graphics& g, juce::Point<float> origin)
     else
     {
         const auto accent = zoder::palette().accent;
-        juce::ColourGradient fill (accent.withMultipliedBrightness (0.34f).withMultipliedSaturation (0.85f), 480.0f - ox, 160.0f - oy,
-                                   juce::Colour (0xFF07060A), -ox, 544.0f - oy, true);
+        juce::ColourGradient fill (accent.withMultipliedBrightness (0.34f).withMultipliedSaturation (0.85f),
+                                   480.0f - ox, 160.0f - oy, juce::Colour (0xFF07060A), -ox, 544.0f - oy, true);
         fill.addColour (0.55, accent.withMultipliedBrightness (0.12f));
         g.setGradientFill (fill);
         g.fillRect (juce::Rectangle<float> (-ox, 40.0f - oy, 960.0f, 504.0f));
@@ -114,7 +115,8 @@ void SceneArt::draw (juce::Graphics& g, juce::Point<float> origin)
     for (const auto& shade : shades)
     {
         const auto cx = shade.x - ox, cy = shade.y - oy;
-        juce::ColourGradient pool (juce::Colours::black.withAlpha (0.55f), cx, cy, juce::Colours::transparentBlack, cx + shade.radius, cy, true);
+        juce::ColourGradient pool (juce::Colours::black.withAlpha (0.55f), cx, cy, juce::Colours::transparentBlack,
+                                   cx + shade.radius, cy, true);
         pool.addColour (0.6, juce::Colours::black.withAlpha (0.32f));
         g.setGradientFill (pool);
         g.fillEllipse (cx - shade.radius, cy - shade.radius, 2.0f * shade.radius, 2.0f * shade.radius);

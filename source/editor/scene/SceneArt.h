@@ -21,7 +21,11 @@ public:
     {
         Scaled() = default;
         Scaled (juce::Image atOne, juce::Image atTwo, juce::Rectangle<float> area)
-            : one (std::move (atOne)), two (std::move (atTwo)), rect (area) {}
+            : one (std::move (atOne)),
+              two (std::move (atTwo)),
+              rect (area)
+        {
+        }
 
         juce::Image one, two; // for physical scales 1 and 2; either may be invalid
         juce::Rectangle<float> rect;

@@ -1,12 +1,15 @@
 #include "editor/scene/SpriteView.h"
 
 motion::SpriteView::SpriteView (SceneArt& sceneArt, Source spriteSource, juce::Rectangle<float> area)
-    : art (sceneArt), source (std::move (spriteSource)), rect (area)
+    : art (sceneArt),
+      source (std::move (spriteSource)),
+      rect (area)
 {
     setOpaque (true);
     setInterceptsMouseClicks (false, false);
     setBounds (juce::Rectangle<int>::leftTopRightBottom ((int) std::floor (rect.getX()), (int) std::floor (rect.getY()),
-                                                         (int) std::ceil (rect.getRight()), (int) std::ceil (rect.getBottom())));
+                                                         (int) std::ceil (rect.getRight()),
+                                                         (int) std::ceil (rect.getBottom())));
 }
 
 int motion::SpriteView::countCachedFrames() const noexcept
@@ -37,10 +40,8 @@ void motion::SpriteView::paint (juce::Graphics& g)
 
 juce::Image motion::SpriteView::renderFrame (int index, float scale)
 {
-    juce::Image image (juce::Image::RGB,
-                       juce::jmax (1, juce::roundToInt ((float) getWidth() * scale)),
-                       juce::jmax (1, juce::roundToInt ((float) getHeight() * scale)),
-                       true);
+    juce::Image image (juce::Image::RGB, juce::jmax (1, juce::roundToInt ((float) getWidth() * scale)),
+                       juce::jmax (1, juce::roundToInt ((float) getHeight() * scale)), true);
     juce::Graphics g (image);
     g.addTransform (juce::AffineTransform::scale (scale));
     const auto origin = getPosition().toFloat();

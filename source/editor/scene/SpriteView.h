@@ -16,7 +16,7 @@ class SpriteView : public juce::Component
 public:
     static constexpr int frameCount = 13;
 
-    using Source = std::function<SceneArt::Scaled& (int)>;
+    using Source = std::function<SceneArt::Scaled&(int)>;
 
     SpriteView (SceneArt& art, Source source, juce::Rectangle<float> rect);
 

@@ -49,11 +49,9 @@ using RubberBand::RubberBandStretcher;
     (256 at 88.2 and 96 kHz) to keep the same span in time. */
 int LiveShifter::stretcherOptionsFor (Options options)
 {
-    int result = RubberBandStretcher::OptionProcessRealTime
-               | RubberBandStretcher::OptionEngineFiner
-               | RubberBandStretcher::OptionThreadingNever
-               | RubberBandStretcher::OptionWindowShort
-               | RubberBandStretcher::OptionPitchHighConsistency;
+    int result = RubberBandStretcher::OptionProcessRealTime | RubberBandStretcher::OptionEngineFiner
+        | RubberBandStretcher::OptionThreadingNever | RubberBandStretcher::OptionWindowShort
+        | RubberBandStretcher::OptionPitchHighConsistency;
 
     result |= (options & OptionFormantPreserved) != 0 ? RubberBandStretcher::OptionFormantPreserved
                                                       : RubberBandStretcher::OptionFormantShifted;
@@ -74,7 +72,10 @@ namespace
     // Hands the stretcher's own messages to our logger, so they are swallowed with ours.
     struct LoggerBridge final : public RubberBandStretcher::Logger
     {
-        explicit LoggerBridge (std::shared_ptr<ShifterLogger> target) : destination (std::move (target)) {}
+        explicit LoggerBridge (std::shared_ptr<ShifterLogger> target)
+            : destination (std::move (target))
+        {
+        }
 
         void log (const char* message) override
         {
@@ -109,8 +110,8 @@ namespace
 
     /** Feeds one block and takes all the output there is (into `out`, which is overwritten);
         returns the number of samples taken out. */
-    long long runBlock (RubberBandStretcher& stretcher, const float* const* in, int blockSize,
-                        float* const* out, int outLength)
+    long long runBlock (RubberBandStretcher& stretcher, const float* const* in, int blockSize, float* const* out,
+                        int outLength)
     {
         stretcher.process (in, (std::size_t) blockSize, false);
         long long given = 0;
@@ -144,8 +145,9 @@ namespace
             bool noise;
         };
 
-        constexpr Stage stages[] = { { 1.0, 6, true }, { 0.5, 4, true }, { 2.0, 4, true },
-                                     { 1.0, 4, true }, { 1.0, 8, false } };
+        constexpr Stage stages[] = {
+            { 1.0, 6, true }, { 0.5, 4, true }, { 2.0, 4, true }, { 1.0, 4, true }, { 1.0, 8, false }
+        };
 
         // Stage lengths count 512-sample steps at 48 kHz, whatever the block size.
         const int stageScale = (sampleRate + 47999) / 48000;
@@ -217,8 +219,9 @@ namespace
             }
 
             const double step = 12.0 * std::log2 (target / applied);
-            applied = std::abs (step) <= 1.5 ? target
-                                             : quantiseRatio (applied * std::pow (2.0, std::copysign (1.5, step) / 12.0));
+            applied = std::abs (step) <= 1.5
+                ? target
+                : quantiseRatio (applied * std::pow (2.0, std::copysign (1.5, step) / 12.0));
             probe->setPitchScale (applied);
 
             for (auto& sample : in)
@@ -257,7 +260,8 @@ namespace
 } // namespace
 
 //==============================================================================
-LiveShifter::LiveShifter (std::size_t rate, std::size_t numChannels, std::shared_ptr<Logger> loggerToUse, Options options)
+LiveShifter::LiveShifter (std::size_t rate, std::size_t numChannels, std::shared_ptr<Logger> loggerToUse,
+                          Options options)
     : logger (std::move (loggerToUse)),
       sampleRate ((int) std::clamp<std::size_t> (rate, 8000, 768000)),
       channels ((int) std::clamp<std::size_t> (numChannels, 1, 64)),
@@ -277,8 +281,14 @@ LiveShifter::LiveShifter (std::size_t rate, std::size_t numChannels, std::shared
 
 LiveShifter::~LiveShifter() = default;
 
-int LiveShifter::getBlockSize() const { return blockSize; }
-int LiveShifter::getPrefill() const   { return prefill; }
+int LiveShifter::getBlockSize() const
+{
+    return blockSize;
+}
+int LiveShifter::getPrefill() const
+{
+    return prefill;
+}
 
 void LiveShifter::setPitchScale (double scale)
 {

@@ -44,13 +44,13 @@ public:
     /** Construction options; combine with |. */
     enum Option
     {
-        OptionWindowShort      = 0x00000000,
-        OptionWindowMedium     = 0x00100000,
+        OptionWindowShort = 0x00000000,
+        OptionWindowMedium = 0x00100000,
 
-        OptionFormantShifted   = 0x00000000,
+        OptionFormantShifted = 0x00000000,
         OptionFormantPreserved = 0x01000000,
 
-        OptionChannelsApart    = 0x00000000,
+        OptionChannelsApart = 0x00000000,
         OptionChannelsTogether = 0x10000000
     };
 
@@ -90,7 +90,7 @@ private:
     int stretcherOptions = 0;
     int prefill = 0;
     double pitchScale = 1.0;
-    double formantScale = 0.0;   // 0 lets the stretcher follow its formant option
+    double formantScale = 0.0; // 0 lets the stretcher follow its formant option
 
     // Output FIFO, one ring per channel; positions are running counts, masked on access.
     std::vector<std::vector<float>> fifo;

@@ -124,7 +124,8 @@ namespace
             return 0;
 
         constexpr int finePerCoarse = windowLength / fineWindowLength;
-        const int coarse = bestLag (signalEnvelopes.coarse, envelopeOf (output, windowLength), 0, lags - 1, start / windowLength);
+        const int coarse =
+            bestLag (signalEnvelopes.coarse, envelopeOf (output, windowLength), 0, lags - 1, start / windowLength);
         const int fine = bestLag (signalEnvelopes.fine, envelopeOf (output, fineWindowLength, true),
                                   (coarse - 1) * finePerCoarse, (coarse + 1) * finePerCoarse, start / fineWindowLength);
         return fine * fineWindowLength;
@@ -186,7 +187,8 @@ PadDelays measurePadDelays (double sampleRate)
     static std::mutex cacheLock;
 
     const int roundedRate = (int) std::nearbyint (sampleRate);
-    const auto key = std::make_pair (roundedRate, LiveShifter::blockSizeFor (LiveShifter::OptionWindowMedium, roundedRate));
+    const auto key =
+        std::make_pair (roundedRate, LiveShifter::blockSizeFor (LiveShifter::OptionWindowMedium, roundedRate));
 
     {
         const std::scoped_lock lock (cacheLock);

@@ -22,7 +22,8 @@ namespace
                                                    std::shared_ptr<LiveShifter::Logger> logger,
                                                    LiveShifter::Options options)
     {
-        return std::make_unique<LiveShifter> ((std::size_t) sampleRate, (std::size_t) channels, std::move (logger), options);
+        return std::make_unique<LiveShifter> ((std::size_t) sampleRate, (std::size_t) channels, std::move (logger),
+                                              options);
     }
 
     void zero (std::vector<std::vector<float>>& buffers)
@@ -32,7 +33,8 @@ namespace
     }
 } // namespace
 
-RbVoice::RbVoice() : factory (makeLiveShifter)
+RbVoice::RbVoice()
+    : factory (makeLiveShifter)
 {
 }
 
@@ -61,9 +63,8 @@ void RbVoice::prepare (double newSampleRate, int numChannels, bool useShortWindo
     shortWindow = useShortWindow;
 
     const int roundedRate = (int) std::lround (sampleRate);
-    const LiveShifter::Options options = LiveShifter::OptionFormantPreserved
-                                       | LiveShifter::OptionChannelsTogether
-                                       | (shortWindow ? LiveShifter::OptionWindowShort : LiveShifter::OptionWindowMedium);
+    const LiveShifter::Options options = LiveShifter::OptionFormantPreserved | LiveShifter::OptionChannelsTogether
+        | (shortWindow ? LiveShifter::OptionWindowShort : LiveShifter::OptionWindowMedium);
 
     logger = std::make_shared<QuietLogger>();
     shifter.reset();
@@ -159,10 +160,26 @@ void RbVoice::warmUp()
     // Every ratio the shifter may meet, including those next to its limits, so that anything
     // it sets up lazily for a ratio is set up here rather than on the audio thread.
     constexpr double step = 1.0 / 8192.0;
-    constexpr double ratios[] = { 1.0, 0.25, 4.0, 0.5, 2.0, 1.0 / 3.0, 3.0,
-                                  8.0 - step, 8.0 - 3.0 * step, 0.125 + step, 0.125 + 3.0 * step,
-                                  1.0 - step, 1.0 + step, 4.0 - step, 4.0 - 3.0 * step,
-                                  0.5 + step, 0.5 + 3.0 * step, 1.5 - step, 5461.0 * step, 1.0 };
+    constexpr double ratios[] = { 1.0,
+                                  0.25,
+                                  4.0,
+                                  0.5,
+                                  2.0,
+                                  1.0 / 3.0,
+                                  3.0,
+                                  8.0 - step,
+                                  8.0 - 3.0 * step,
+                                  0.125 + step,
+                                  0.125 + 3.0 * step,
+                                  1.0 - step,
+                                  1.0 + step,
+                                  4.0 - step,
+                                  4.0 - 3.0 * step,
+                                  0.5 + step,
+                                  0.5 + 3.0 * step,
+                                  1.5 - step,
+                                  5461.0 * step,
+                                  1.0 };
 
     zero (blockIn);
 
@@ -340,8 +357,8 @@ void RbVoice::runShifterBlock()
         const double semitones = 12.0 * std::log2 (target / appliedRatio);
 
         appliedRatio = std::abs (semitones) <= 1.5
-                           ? target
-                           : quantiseRatio (appliedRatio * std::pow (2.0, std::copysign (1.5, semitones) / 12.0));
+            ? target
+            : quantiseRatio (appliedRatio * std::pow (2.0, std::copysign (1.5, semitones) / 12.0));
         shifter->setPitchScale (appliedRatio);
     }
 
@@ -369,7 +386,8 @@ void RbVoice::runShifterBlock()
                 const float after = ring[(patchAt + patchCount) & ringMask];
 
                 for (int k = 0; k < patchCount; ++k)
-                    ring[(patchAt + k) & ringMask] = before + (float) (k + 1) * (after - before) / (float) (patchCount + 1);
+                    ring[(patchAt + k) & ringMask] =
+                        before + (float) (k + 1) * (after - before) / (float) (patchCount + 1);
             }
         }
 

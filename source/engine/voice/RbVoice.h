@@ -28,9 +28,8 @@ namespace kstn
 class RbVoice
 {
 public:
-    using ShifterFactory = std::function<std::unique_ptr<BlockShifter> (int sampleRate, int channels,
-                                                                        std::shared_ptr<LiveShifter::Logger> logger,
-                                                                        LiveShifter::Options options)>;
+    using ShifterFactory = std::function<std::unique_ptr<BlockShifter> (
+        int sampleRate, int channels, std::shared_ptr<LiveShifter::Logger> logger, LiveShifter::Options options)>;
 
     RbVoice();
 
@@ -53,22 +52,22 @@ public:
     int measureDelay();
 
     /** The pitch request, a multiple of 1/8192 (see quantisedRatio); read at each shifter block. */
-    void setPitchRatio (double ratio)   { pitchRatio = ratio; }
+    void setPitchRatio (double ratio) { pitchRatio = ratio; }
 
     /** Stored and handed to the shifter at once. */
     void setFormantScale (double scale);
 
-    double getPitchRatio() const        { return pitchRatio; }
-    double getFormantScale() const      { return formantScale; }
-    double getAppliedRatio() const      { return appliedRatio; }
-    double getSampleRate() const        { return sampleRate; }
-    int getChannels() const             { return channels; }
-    bool isShortWindow() const          { return shortWindow; }
-    int getBlockSize() const            { return blockSize; }
-    int getLag() const                  { return lag; }
+    double getPitchRatio() const { return pitchRatio; }
+    double getFormantScale() const { return formantScale; }
+    double getAppliedRatio() const { return appliedRatio; }
+    double getSampleRate() const { return sampleRate; }
+    int getChannels() const { return channels; }
+    bool isShortWindow() const { return shortWindow; }
+    int getBlockSize() const { return blockSize; }
+    int getLag() const { return lag; }
 
     /** Input-to-output delay in samples, known after prepare(). */
-    int getDelay() const                { return delay; }
+    int getDelay() const { return delay; }
 
     /** How many delay measurements have run in this process. */
     static int delayMeasurements();

@@ -13,8 +13,7 @@ double quantiseRatio (double ratio)
 
 double quantisedRatio (double semitones)
 {
-    const double ratio = std::abs (semitones) < 1.0e-6 ? 8191.0 / 8192.0
-                                                       : std::pow (2.0, semitones / 12.0);
+    const double ratio = std::abs (semitones) < 1.0e-6 ? 8191.0 / 8192.0 : std::pow (2.0, semitones / 12.0);
     return quantiseRatio (ratio);
 }
 

@@ -8,33 +8,37 @@ using namespace brindlewick::update;
 
 namespace
 {
-    const juce::String ellipsis { juce::CharPointer_UTF8 ("\xe2\x80\xa6") };
+const juce::String ellipsis { juce::CharPointer_UTF8 ("\xe2\x80\xa6") };
 
-    Release kestrion (const juce::String& notes = {}, const juce::String& page = {})
+Release kestrion (const juce::String& notes = {}, const juce::String& page = {})
+{
+    Release release;
+    release.id = "Kestrion";
+    release.name = "Vantrel Kestrion Effect";
+    release.version = *Version::parse ("1.1.0");
+    release.notes = notes;
+    release.page = page;
+    return release;
+}
+
+Installer twelveMegabytes()
+{
+    Installer installer;
+    installer.size = 12300000;
+    return installer;
+}
+
+/** A host that counts the key presses that get past the card. */
+struct KeyHost : rig::Host
+{
+    using rig::Host::Host;
+    bool keyPressed (const juce::KeyPress&) override
     {
-        Release release;
-        release.id = "Kestrion";
-        release.name = "Vantrel Kestrion Effect";
-        release.version = *Version::parse ("1.1.0");
-        release.notes = notes;
-        release.page = page;
-        return release;
+        ++keys;
+        return true;
     }
-
-    Installer twelveMegabytes()
-    {
-        Installer installer;
-        installer.size = 12300000;
-        return installer;
-    }
-
-    /** A host that counts the key presses that get past the card. */
-    struct KeyHost : rig::Host
-    {
-        using rig::Host::Host;
-        bool keyPressed (const juce::KeyPress&) override { ++keys; return true; }
-        int keys = 0;
-    };
+    int keys = 0;
+};
 }
 
 class Card : public testing::Test
@@ -101,21 +105,24 @@ TEST_F (Card, TextsAndButtonsOfEveryState)
     };
 
     const Row rows[] = {
-        { UpdateChecker::checking, "Checking for updates" + ellipsis, "Asking the Brindlewick update server for the latest version.",
-          "", "Cancel", "", "" },
-        { UpdateChecker::upToDate, "You're up to date (1.0.0)", "There is no newer version of Vantrel Kestrion Effect.", "OK", "", "", "" },
-        { UpdateChecker::updateAvailable, "Version 1.1.0 is available", "You have 1.0.0. What's new:", "Download and install", "Later",
-          "(No release notes.)", "" },
-        { UpdateChecker::downloading, "Downloading Vantrel Kestrion Effect 1.1.0" + ellipsis, "You can keep working while it downloads.",
-          "", "Cancel", "", "4.6 of 12.3 MB" },
-        { UpdateChecker::verifying, "Checking the download" + ellipsis, "Making sure it is exactly the signed release.", "", "", "",
-          "Checking size and checksum" + ellipsis },
+        { UpdateChecker::checking, "Checking for updates" + ellipsis,
+          "Asking the Brindlewick update server for the latest version.", "", "Cancel", "", "" },
+        { UpdateChecker::upToDate, "You're up to date (1.0.0)", "There is no newer version of Vantrel Kestrion Effect.",
+          "OK", "", "", "" },
+        { UpdateChecker::updateAvailable, "Version 1.1.0 is available",
+          "You have 1.0.0. What's new:", "Download and install", "Later", "(No release notes.)", "" },
+        { UpdateChecker::downloading, "Downloading Vantrel Kestrion Effect 1.1.0" + ellipsis,
+          "You can keep working while it downloads.", "", "Cancel", "", "4.6 of 12.3 MB" },
+        { UpdateChecker::verifying, "Checking the download" + ellipsis, "Making sure it is exactly the signed release.",
+          "", "", "", "Checking size and checksum" + ellipsis },
         { UpdateChecker::readyToInstall, "Close your DAW to finish",
-          "The installer opens next. Save your session and quit your DAW (and any other app using Vantrel Kestrion Effect) before you "
+          "The installer opens next. Save your session and quit your DAW (and any other app using Vantrel Kestrion "
+          "Effect) before you "
           "click Install -- a plug-in that is in use cannot be replaced.",
           "Open the installer", "Later", "", "" },
         { UpdateChecker::installerOpen, "The installer is open",
-          "Save your work, close your DAW, then follow the installer's steps. Vantrel Kestrion Effect 1.1.0 is ready the next time "
+          "Save your work, close your DAW, then follow the installer's steps. Vantrel Kestrion Effect 1.1.0 is ready "
+          "the next time "
           "you open your DAW.",
           "OK", "", "", "" },
         { UpdateChecker::message, "Something failed", "Because of a reason.", "Open download page", "Close", "", "" },
@@ -172,7 +179,8 @@ TEST_F (Card, EscapeAndButtonsInEachState)
         const auto state = juce::String (static_cast<int> (row.state));
 
         show (row.state);
-        EXPECT_TRUE (rig::pumpUntil ([&] { return checker.getOverlay()->hasKeyboardFocus (true) && host.getPeer()->isFocused(); }, 2000))
+        EXPECT_TRUE (rig::pumpUntil (
+            [&] { return checker.getOverlay()->hasKeyboardFocus (true) && host.getPeer()->isFocused(); }, 2000))
             << "focus in " << state;
         tapKey (realinput::escapeKey);
         rig::pumpUntil ([&] { return checker.getState() != row.state; }, row.afterEscape == row.state ? 1000 : 5000);
@@ -187,7 +195,8 @@ TEST_F (Card, EscapeAndButtonsInEachState)
 
             show (row.state);
             ASSERT_TRUE (clickReal (id)) << id << " in " << state;
-            EXPECT_TRUE (rig::pumpUntil ([&] { return checker.getState() == UpdateChecker::hidden; }, 3000)) << id << " in " << state;
+            EXPECT_TRUE (rig::pumpUntil ([&] { return checker.getState() == UpdateChecker::hidden; }, 3000))
+                << id << " in " << state;
             EXPECT_FALSE (rig::cardShowing (checker)) << id << " in " << state;
         }
     }
@@ -206,9 +215,11 @@ TEST_F (Card, ReturnPressesTheFocusedPrimaryButton)
 
 TEST_F (Card, TheMessagePrimaryOpensTheDownloadPage)
 {
-    for (const auto& [page, opened] : { std::pair (juce::String ("https://brindlewick.com/kestrion/1.1"), juce::String ("https://brindlewick.com/kestrion/1.1")),
-                                        std::pair (juce::String ("http://brindlewick.com/kestrion/1.1"), UpdateChecker::makerWebSite),
-                                        std::pair (juce::String(), UpdateChecker::makerWebSite) })
+    for (const auto& [page, opened] :
+         { std::pair (juce::String ("https://brindlewick.com/kestrion/1.1"),
+                      juce::String ("https://brindlewick.com/kestrion/1.1")),
+           std::pair (juce::String ("http://brindlewick.com/kestrion/1.1"), UpdateChecker::makerWebSite),
+           std::pair (juce::String(), UpdateChecker::makerWebSite) })
     {
         rig::clearOpenerCalls();
         show (UpdateChecker::message, kestrion ({}, page));
@@ -232,7 +243,8 @@ TEST_F (Card, LaysOutAtTheSmallestAndALargeWindow)
         for (const auto state : { UpdateChecker::updateAvailable, UpdateChecker::downloading, UpdateChecker::upToDate })
         {
             show (state, kestrion (longNotes));
-            const auto where = juce::String (size.x) + "x" + juce::String (size.y) + " state " + juce::String (static_cast<int> (state));
+            const auto where = juce::String (size.x) + "x" + juce::String (size.y) + " state "
+                + juce::String (static_cast<int> (state));
             auto* overlay = dynamic_cast<UpdateChecker::Overlay*> (checker.getOverlay());
             ASSERT_NE (overlay, nullptr);
             EXPECT_EQ (overlay->getBounds(), host.getLocalBounds()) << where;
@@ -262,7 +274,8 @@ TEST_F (Card, LaysOutAtTheSmallestAndALargeWindow)
             {
                 if (child->isVisible())
                 {
-                    EXPECT_TRUE (card.reduced (22).contains (child->getBounds())) << where << " " << child->getComponentID();
+                    EXPECT_TRUE (card.reduced (22).contains (child->getBounds()))
+                        << where << " " << child->getComponentID();
                 }
             }
 
@@ -278,7 +291,8 @@ TEST_F (Card, LaysOutAtTheSmallestAndALargeWindow)
             if (state == UpdateChecker::updateAvailable)
             {
                 const auto* notes = rig::part (checker, "notes");
-                const auto above = rig::part (checker, "title")->getHeight() + 8 + rig::part (checker, "body")->getHeight() + 54 + 44;
+                const auto above =
+                    rig::part (checker, "title")->getHeight() + 8 + rig::part (checker, "body")->getHeight() + 54 + 44;
                 const auto room = size.y - 32 - above;
                 EXPECT_EQ (notes->getHeight(), room >= 58 ? juce::jmin (room, 150) - 10 : 48) << where;
                 EXPECT_EQ (card.getHeight(), above + notes->getHeight() + 10) << where;

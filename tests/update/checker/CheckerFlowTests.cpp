@@ -7,24 +7,28 @@ using namespace brindlewick::update;
 
 namespace
 {
-    const juce::String noAnswerStart { "No answer from the update server (" };
-    const juce::String noAnswerEnd { "). Check your internet connection and try again, or get the latest version from the download page." };
-    const juce::String unverifiedStart { "The update information could not be verified (" };
-    const juce::String unverifiedEnd { "), so nothing was downloaded. Please get the latest version from the download page." };
-    const juce::String notVerified { "The download could not be verified" };
+const juce::String noAnswerStart { "No answer from the update server (" };
+const juce::String noAnswerEnd {
+    "). Check your internet connection and try again, or get the latest version from the download page."
+};
+const juce::String unverifiedStart { "The update information could not be verified (" };
+const juce::String unverifiedEnd {
+    "), so nothing was downloaded. Please get the latest version from the download page."
+};
+const juce::String notVerified { "The download could not be verified" };
 
-    juce::MemoryBlock bytesOf (const juce::String& text)
-    {
-        return { text.toRawUTF8(), text.getNumBytesAsUTF8() };
-    }
+juce::MemoryBlock bytesOf (const juce::String& text)
+{
+    return { text.toRawUTF8(), text.getNumBytesAsUTF8() };
+}
 
-    /** The envelope with its payload swapped for another one, signature kept. */
-    juce::String tampered (const juce::String& envelope, const juce::String& otherPayload)
-    {
-        auto parsed = juce::JSON::parse (envelope);
-        parsed.getDynamicObject()->setProperty ("payload", juce::Base64::toBase64 (otherPayload));
-        return juce::JSON::toString (parsed);
-    }
+/** The envelope with its payload swapped for another one, signature kept. */
+juce::String tampered (const juce::String& envelope, const juce::String& otherPayload)
+{
+    auto parsed = juce::JSON::parse (envelope);
+    parsed.getDynamicObject()->setProperty ("payload", juce::Base64::toBase64 (otherPayload));
+    return juce::JSON::toString (parsed);
+}
 }
 
 class CheckerFlow : public testing::Test
@@ -41,8 +45,9 @@ protected:
     UpdateChecker& make (const juce::String& manifestPath = "/manifest.json", bool allowLocal = true)
     {
         checker.reset();
-        checker = std::make_unique<UpdateChecker> ("Kestrion", "1.0.0", host, nullptr,
-                                                   UpdateChecker::Server { server.url (manifestPath), rig::Publisher::get().publicKey, allowLocal });
+        checker = std::make_unique<UpdateChecker> (
+            "Kestrion", "1.0.0", host, nullptr,
+            UpdateChecker::Server { server.url (manifestPath), rig::Publisher::get().publicKey, allowLocal });
         return *checker;
     }
 
@@ -100,40 +105,73 @@ TEST_F (CheckerFlow, EachCheckOutcomeEndsInItsCard)
         juce::String title, body;
     };
 
-    const auto unsignedEnvelope = "{\"format\": \"brind-update-manifest/1\", \"payload\": \"" + juce::Base64::toBase64 ("{}") + "\"}";
+    const auto unsignedEnvelope =
+        "{\"format\": \"brind-update-manifest/1\", \"payload\": \"" + juce::Base64::toBase64 ("{}") + "\"}";
     const auto glibc = installerOsVersion()->toString();
     const auto couldNot = juce::String ("Couldn't check for updates");
 
     const Case cases[] = {
-        { "equal version", [&] { auto l = newer(); l.version = "1.0.0"; publish (l); }, "/manifest.json",
-          UpdateChecker::upToDate, "You're up to date (1.0.0)", "There is no newer version of Vantrel Kestrion Effect." },
-        { "not listed", [&] { auto l = newer(); l.listed = false; publish (l); }, "/manifest.json",
-          UpdateChecker::upToDate, "You're up to date (1.0.0)", "There is no newer version of this plug-in." },
-        { "update available", [&] { publish (newer()); }, "/manifest.json",
-          UpdateChecker::updateAvailable, "Version 1.1.0 is available", "You have 1.0.0. What's new:" },
-        { "no installer for this platform", [&] { auto l = newer(); l.platform = "mac-universal"; publish (l); }, "/manifest.json",
-          UpdateChecker::message, "Version 1.1.0 is available",
+        { "equal version",
+          [&]
+          {
+              auto l = newer();
+              l.version = "1.0.0";
+              publish (l);
+          },
+          "/manifest.json", UpdateChecker::upToDate, "You're up to date (1.0.0)",
+          "There is no newer version of Vantrel Kestrion Effect." },
+        { "not listed",
+          [&]
+          {
+              auto l = newer();
+              l.listed = false;
+              publish (l);
+          },
+          "/manifest.json", UpdateChecker::upToDate, "You're up to date (1.0.0)",
+          "There is no newer version of this plug-in." },
+        { "update available", [&] { publish (newer()); }, "/manifest.json", UpdateChecker::updateAvailable,
+          "Version 1.1.0 is available", "You have 1.0.0. What's new:" },
+        { "no installer for this platform",
+          [&]
+          {
+              auto l = newer();
+              l.platform = "mac-universal";
+              publish (l);
+          },
+          "/manifest.json", UpdateChecker::message, "Version 1.1.0 is available",
           "There is no installer for Linux in this update yet. Please get it from the download page." },
-        { "needs a newer glibc", [&] { auto l = newer(); l.minOs = "99.0"; publish (l); }, "/manifest.json",
-          UpdateChecker::message, "Version 1.1.0 needs a newer Linux",
-          "It needs glibc 99.0 or later, and this computer has glibc " + glibc + ". The version you have keeps working." },
-        { "unsigned", [&] { publish (unsignedEnvelope); }, "/manifest.json",
-          UpdateChecker::message, couldNot, unverifiedStart + "the update list is not signed" + unverifiedEnd },
-        { "tampered", [&]
+        { "needs a newer glibc",
+          [&]
+          {
+              auto l = newer();
+              l.minOs = "99.0";
+              publish (l);
+          },
+          "/manifest.json", UpdateChecker::message, "Version 1.1.0 needs a newer Linux",
+          "It needs glibc 99.0 or later, and this computer has glibc " + glibc
+              + ". The version you have keeps working." },
+        { "unsigned", [&] { publish (unsignedEnvelope); }, "/manifest.json", UpdateChecker::message, couldNot,
+          unverifiedStart + "the update list is not signed" + unverifiedEnd },
+        { "tampered",
+          [&]
           {
               auto listing = newer();
               const auto envelope = rig::Publisher::get().sign (rig::payloadFor (listing));
               listing.version = "9.0";
               publish (tampered (envelope, rig::payloadFor (listing)));
           },
-          "/manifest.json", UpdateChecker::message, couldNot, unverifiedStart + "the update list's signature does not verify" + unverifiedEnd },
-        { "redirect", [&] { publish (newer()); }, "/redirect/manifest.json",
-          UpdateChecker::message, couldNot, noAnswerStart + "the update server answered 302" + noAnswerEnd },
-        { "404", [] {}, "/status/404", UpdateChecker::message, couldNot, noAnswerStart + "the update server answered 404" + noAnswerEnd },
-        { "500", [] {}, "/status/500", UpdateChecker::message, couldNot, noAnswerStart + "the update server answered 500" + noAnswerEnd },
-        { "exactly 1 MiB is read", [] {}, "/bytes/1048576",
-          UpdateChecker::message, couldNot, unverifiedStart + "not a Brindlewick update manifest" + unverifiedEnd },
-        { "one byte more", [] {}, "/bytes/1048577", UpdateChecker::message, couldNot, noAnswerStart + "the reply was too large" + noAnswerEnd },
+          "/manifest.json", UpdateChecker::message, couldNot,
+          unverifiedStart + "the update list's signature does not verify" + unverifiedEnd },
+        { "redirect", [&] { publish (newer()); }, "/redirect/manifest.json", UpdateChecker::message, couldNot,
+          noAnswerStart + "the update server answered 302" + noAnswerEnd },
+        { "404", [] {}, "/status/404", UpdateChecker::message, couldNot,
+          noAnswerStart + "the update server answered 404" + noAnswerEnd },
+        { "500", [] {}, "/status/500", UpdateChecker::message, couldNot,
+          noAnswerStart + "the update server answered 500" + noAnswerEnd },
+        { "exactly 1 MiB is read", [] {}, "/bytes/1048576", UpdateChecker::message, couldNot,
+          unverifiedStart + "not a Brindlewick update manifest" + unverifiedEnd },
+        { "one byte more", [] {}, "/bytes/1048577", UpdateChecker::message, couldNot,
+          noAnswerStart + "the reply was too large" + noAnswerEnd },
     };
 
     for (const auto& c : cases)
@@ -202,17 +240,30 @@ TEST_F (CheckerFlow, AFailedDownloadLeavesNothingAndOpensNothing)
     const auto notFinished = [] (const juce::String& reason)
     {
         return "The update could not be downloaded (" + reason
-             + "). Nothing was installed. Try again, or get the installer from the download page.";
+            + "). Nothing was installed. Try again, or get the installer from the download page.";
     };
 
     const Case cases[] = {
-        { "larger than listed", [&] { auto l = newer(); l.size -= 1; return l; },
+        { "larger than listed",
+          [&]
+          {
+              auto l = newer();
+              l.size -= 1;
+              return l;
+          },
           "The download didn't finish", notFinished ("the download is larger than the update list says") },
-        { "stops part way", [&] { return newer ("/short/files/kestrion.deb"); },
-          "The download didn't finish", notFinished ("the download stopped part way (200000 of " + size + " bytes)") },
-        { "digest differs", [&] { auto l = newer(); l.sha256 = rig::sha256Hex (rig::testBytes (10, 9)); return l; },
-          notVerified, "It did not match the signed update information, so it was deleted and not opened. "
-                       "Try again, or get the installer from the download page." },
+        { "stops part way", [&] { return newer ("/short/files/kestrion.deb"); }, "The download didn't finish",
+          notFinished ("the download stopped part way (200000 of " + size + " bytes)") },
+        { "digest differs",
+          [&]
+          {
+              auto l = newer();
+              l.sha256 = rig::sha256Hex (rig::testBytes (10, 9));
+              return l;
+          },
+          notVerified,
+          "It did not match the signed update information, so it was deleted and not opened. "
+          "Try again, or get the installer from the download page." },
     };
 
     for (const auto& c : cases)
@@ -256,7 +307,8 @@ TEST_F (CheckerFlow, CancellingADownloadDeletesItWithoutAMessage)
     EXPECT_TRUE (rig::cardShowing (*checker));
     EXPECT_EQ (checker->getState(), UpdateChecker::downloading);
     EXPECT_EQ (server.requests().joinIntoString (" ").indexOf ("/manifest.json"),
-               server.requests().joinIntoString (" ").lastIndexOf ("/manifest.json")) << "a second check started";
+               server.requests().joinIntoString (" ").lastIndexOf ("/manifest.json"))
+        << "a second check started";
 
     click ("secondary");
     EXPECT_EQ (checker->getState(), UpdateChecker::hidden);

@@ -8,69 +8,70 @@
 
 namespace brindlewick::update
 {
-    /** Reaches into the checker for the card's tests: puts it into a state directly. */
-    struct UpdateCheckerProbe
+/** Reaches into the checker for the card's tests: puts it into a state directly. */
+struct UpdateCheckerProbe
+{
+    static void show (UpdateChecker& checker, UpdateChecker::State state, const Release& release = {},
+                      const Installer& installer = {}, juce::int64 bytesDone = 0)
     {
-        static void show (UpdateChecker& checker, UpdateChecker::State state, const Release& release = {},
-                          const Installer& installer = {}, juce::int64 bytesDone = 0)
-        {
-            checker.release = release;
-            checker.installer = installer;
-            checker.bytesDone = bytesDone;
-            checker.progress = installer.size > 0 ? static_cast<double> (bytesDone) / static_cast<double> (installer.size) : 0.0;
-            checker.title = "Something failed";
-            checker.body = "Because of a reason.";
-            checker.state = state;
-            checker.showCard();
-        }
+        checker.release = release;
+        checker.installer = installer;
+        checker.bytesDone = bytesDone;
+        checker.progress =
+            installer.size > 0 ? static_cast<double> (bytesDone) / static_cast<double> (installer.size) : 0.0;
+        checker.title = "Something failed";
+        checker.body = "Because of a reason.";
+        checker.state = state;
+        checker.showCard();
+    }
 
-        static juce::String downloadedFile (const UpdateChecker& checker) { return checker.downloadedFile; }
-    };
+    static juce::String downloadedFile (const UpdateChecker& checker) { return checker.downloadedFile; }
+};
 }
 
 namespace rig
 {
-    /** A host component standing in for the editor, on screen so that real input reaches it. */
-    struct Host : juce::Component
+/** A host component standing in for the editor, on screen so that real input reaches it. */
+struct Host : juce::Component
+{
+    Host (int width, int height)
     {
-        Host (int width, int height)
-        {
-            setSize (width, height);
-            setOpaque (true);
-            addToDesktop (juce::ComponentPeer::windowAppearsOnTaskbar);
-            setVisible (true);
-        }
-
-        void paint (juce::Graphics& g) override { g.fillAll (juce::Colours::darkgrey); }
-    };
-
-    inline juce::Component* part (brindlewick::update::UpdateChecker& checker, const juce::String& id)
-    {
-        auto* overlay = checker.getOverlay();
-        return overlay != nullptr ? overlay->findChildWithID (id) : nullptr;
+        setSize (width, height);
+        setOpaque (true);
+        addToDesktop (juce::ComponentPeer::windowAppearsOnTaskbar);
+        setVisible (true);
     }
 
-    inline juce::String textOf (brindlewick::update::UpdateChecker& checker, const juce::String& id)
-    {
-        auto* component = part (checker, id);
+    void paint (juce::Graphics& g) override { g.fillAll (juce::Colours::darkgrey); }
+};
 
-        if (component == nullptr || ! component->isVisible())
-            return {};
+inline juce::Component* part (brindlewick::update::UpdateChecker& checker, const juce::String& id)
+{
+    auto* overlay = checker.getOverlay();
+    return overlay != nullptr ? overlay->findChildWithID (id) : nullptr;
+}
 
-        if (auto* label = dynamic_cast<juce::Label*> (component))
-            return label->getText();
+inline juce::String textOf (brindlewick::update::UpdateChecker& checker, const juce::String& id)
+{
+    auto* component = part (checker, id);
 
-        if (auto* button = dynamic_cast<juce::Button*> (component))
-            return button->getButtonText();
+    if (component == nullptr || ! component->isVisible())
+        return {};
 
-        if (auto* editor = dynamic_cast<juce::TextEditor*> (component))
-            return editor->getText();
+    if (auto* label = dynamic_cast<juce::Label*> (component))
+        return label->getText();
 
-        return "(shown)";
-    }
+    if (auto* button = dynamic_cast<juce::Button*> (component))
+        return button->getButtonText();
 
-    inline bool cardShowing (brindlewick::update::UpdateChecker& checker)
-    {
-        return checker.getOverlay() != nullptr && checker.getOverlay()->isVisible();
-    }
+    if (auto* editor = dynamic_cast<juce::TextEditor*> (component))
+        return editor->getText();
+
+    return "(shown)";
+}
+
+inline bool cardShowing (brindlewick::update::UpdateChecker& checker)
+{
+    return checker.getOverlay() != nullptr && checker.getOverlay()->isVisible();
+}
 }

@@ -10,8 +10,8 @@
 
 namespace juce
 {
-    // JUCE's own message-loop step; the tests run the loop with it whether or not modal loops are built in.
-    bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+// JUCE's own message-loop step; the tests run the loop with it whether or not modal loops are built in.
+bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
 }
 
 namespace rig
@@ -24,7 +24,10 @@ juce::File scratch()
     return folder;
 }
 
-static juce::File openerLog() { return scratch().getChildFile ("opener.log"); }
+static juce::File openerLog()
+{
+    return scratch().getChildFile ("opener.log");
+}
 
 void prepareEnvironment()
 {
@@ -34,10 +37,12 @@ void prepareEnvironment()
 
     // Records each call as its argument count followed by one argument per line.
     const auto opener = scratch().getChildFile ("bin/xdg-open");
-    opener.replaceWithText ("#!/bin/sh\nprintf '%s\\n' \"$#\" \"$@\" >> '" + openerLog().getFullPathName() + "'\n", false, false, "\n");
+    opener.replaceWithText ("#!/bin/sh\nprintf '%s\\n' \"$#\" \"$@\" >> '" + openerLog().getFullPathName() + "'\n",
+                            false, false, "\n");
     opener.setExecutePermission (true);
     const auto* path = std::getenv ("PATH");
-    ::setenv ("PATH", (opener.getParentDirectory().getFullPathName() + ":" + (path != nullptr ? path : "")).toRawUTF8(), 1);
+    ::setenv ("PATH", (opener.getParentDirectory().getFullPathName() + ":" + (path != nullptr ? path : "")).toRawUTF8(),
+              1);
 }
 
 bool pumpUntil (const std::function<bool()>& done, int timeoutMs)
@@ -70,7 +75,8 @@ LocalServer::LocalServer()
     const auto portFile = folder.getChildFile ("port");
 
     process.start (juce::StringArray { KESTRION_TEST_PYTHON, KESTRION_TEST_SERVER_SCRIPT, root().getFullPathName(),
-                                       portFile.getFullPathName(), folder.getChildFile ("requests.log").getFullPathName() },
+                                       portFile.getFullPathName(),
+                                       folder.getChildFile ("requests.log").getFullPathName() },
                    0);
 
     for (int i = 0; i < 1000 && ! portFile.existsAsFile(); ++i)
@@ -144,7 +150,8 @@ const Publisher& Publisher::get()
         juce::MemoryBlock bytes;
         bytes.loadFromHexString (hex);
         EXPECT_EQ (bytes.getSize(), 32u);
-        std::copy_n (static_cast<const uint8_t*> (bytes.getData()), juce::jmin<size_t> (32, bytes.getSize()), made.publicKey.begin());
+        std::copy_n (static_cast<const uint8_t*> (bytes.getData()), juce::jmin<size_t> (32, bytes.getSize()),
+                     made.publicKey.begin());
         made.secretKey = keys.getChildFile ("manifest-secret.key");
         return made;
     }();
@@ -157,7 +164,8 @@ juce::String Publisher::sign (const juce::String& payloadJson) const
     const auto payloadFile = scratch().getChildFile ("payload.json");
     payloadFile.replaceWithText (payloadJson, false, false, "\n");
     int code = 0;
-    const auto envelope = runTool ({ "sign", payloadFile.getFullPathName(), "--key", secretKey.getFullPathName(), "--local" }, code);
+    const auto envelope =
+        runTool ({ "sign", payloadFile.getFullPathName(), "--key", secretKey.getFullPathName(), "--local" }, code);
     EXPECT_EQ (code, 0) << "kestrion-manifest refused to sign:\n" << payloadJson;
     return envelope;
 }
@@ -173,7 +181,8 @@ juce::String payloadFor (const Listing& listing)
         installer->setProperty ("min_os", listing.minOs);
 
     auto platforms = std::make_unique<juce::DynamicObject>();
-    platforms->setProperty (listing.platform.isNotEmpty() ? listing.platform : juce::String (KESTRION_TEST_PLATFORM), installer.release());
+    platforms->setProperty (listing.platform.isNotEmpty() ? listing.platform : juce::String (KESTRION_TEST_PLATFORM),
+                            installer.release());
 
     auto release = std::make_unique<juce::DynamicObject>();
     release->setProperty ("name", listing.name);

@@ -12,21 +12,23 @@ using namespace brindlewick::update;
 
 namespace
 {
-    struct GetCase
+struct GetCase
+{
+    const char* path;
+    juce::String error;
+    size_t bodyBytes;
+};
+
+const auto answered = [] (int code) { return "the update server answered " + juce::String (code); };
+
+int modeOf (const juce::File& file)
+{
+    struct stat info
     {
-        const char* path;
-        juce::String error;
-        size_t bodyBytes;
     };
-
-    const auto answered = [] (int code) { return "the update server answered " + juce::String (code); };
-
-    int modeOf (const juce::File& file)
-    {
-        struct stat info {};
-        ::stat (file.getFullPathName().toRawUTF8(), &info);
-        return static_cast<int> (info.st_mode & 0777);
-    }
+    ::stat (file.getFullPathName().toRawUTF8(), &info);
+    return static_cast<int> (info.st_mode & 0777);
+}
 }
 
 TEST (Connection, AnswersEachServerBehaviour)
@@ -35,9 +37,9 @@ TEST (Connection, AnswersEachServerBehaviour)
     server.serve ("/manifest.json", rig::testBytes (10, 1));
 
     const GetCase cases[] = {
-        { "/bytes/1048576", {}, 1048576 },                          // exactly the cap is read
-        { "/bytes/1048577", messages::tooLarge, 0 },                // one byte more is refused
-        { "/redirect/manifest.json", answered (302), 0 },           // redirects are not followed
+        { "/bytes/1048576", {}, 1048576 }, // exactly the cap is read
+        { "/bytes/1048577", messages::tooLarge, 0 }, // one byte more is refused
+        { "/redirect/manifest.json", answered (302), 0 }, // redirects are not followed
         { "/status/404", answered (404), 0 },
         { "/status/500", answered (500), 0 },
     };
@@ -70,7 +72,12 @@ TEST (Connection, CancelReachesARequestTheServerNeverAnswers)
     Got got;
     std::atomic<bool> done { false };
 
-    std::thread worker ([&] { got = connection.get (server.url ("/silent"), 1048576); done = true; });
+    std::thread worker (
+        [&]
+        {
+            got = connection.get (server.url ("/silent"), 1048576);
+            done = true;
+        });
     juce::Thread::sleep (300);
 
     const auto cancelledAt = juce::Time::getMillisecondCounter();
@@ -112,7 +119,11 @@ TEST (Connection, DownloadsExactlyTheListedSize)
         Connection connection;
         juce::int64 lastReported = 0;
         const auto got = connection.download (server.url (c.path), target, c.expected,
-                                              [&] (juce::int64 bytes) { lastReported = bytes; return true; });
+                                              [&] (juce::int64 bytes)
+                                              {
+                                                  lastReported = bytes;
+                                                  return true;
+                                              });
         EXPECT_EQ (got.error, c.error) << c.name;
 
         if (c.error.isEmpty())
@@ -125,7 +136,8 @@ TEST (Connection, DownloadsExactlyTheListedSize)
     }
 
     Connection connection;
-    const auto got = connection.download (server.url ("/files/installer.deb"), target, size, [] (juce::int64) { return false; });
+    const auto got =
+        connection.download (server.url ("/files/installer.deb"), target, size, [] (juce::int64) { return false; });
     EXPECT_EQ (got.error, messages::cancelled) << "progress returning false cancels";
 }
 

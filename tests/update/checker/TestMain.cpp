@@ -10,7 +10,11 @@ int main (int argc, char** argv)
     testing::InitGoogleTest (&argc, argv);
     rig::prepareEnvironment();
     realinput::ignoreXErrors();
-    const auto result = [] { juce::ScopedJuceInitialiser_GUI juce; return RUN_ALL_TESTS(); }();
+    const auto result = []
+    {
+        juce::ScopedJuceInitialiser_GUI juce;
+        return RUN_ALL_TESTS();
+    }();
     rig::scratch().deleteRecursively();
     return result;
 }
