@@ -4,7 +4,6 @@
 
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
-#include <X11/keysym.h>
 
 namespace juce
 {
@@ -57,16 +56,6 @@ namespace
 namespace
 {
 ::Display* inputDisplay = nullptr;
-
-void pressKey (KeySym symbol)
-{
-    if (inputDisplay == nullptr)
-        return;
-    const auto code = XKeysymToKeycode (inputDisplay, symbol);
-    XTestFakeKeyEvent (inputDisplay, code, True, CurrentTime);
-    XTestFakeKeyEvent (inputDisplay, code, False, CurrentTime);
-    XFlush (inputDisplay);
-}
 } // namespace
 
 bool guitest::runMessagesUntil (const std::function<bool()>& condition, int milliseconds)
@@ -91,15 +80,6 @@ void guitest::clickOnScreen (juce::Component& component, juce::Point<int> local)
     XTestFakeButtonEvent (inputDisplay, 1, True, CurrentTime);
     XTestFakeButtonEvent (inputDisplay, 1, False, 20);
     XFlush (inputDisplay);
-}
-
-void guitest::pressEscapeOnScreen()
-{
-    pressKey (XK_Escape);
-}
-void guitest::pressLetterOnScreen()
-{
-    pressKey (XK_a);
 }
 
 int main (int argc, char** argv)

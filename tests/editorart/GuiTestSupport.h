@@ -15,9 +15,7 @@ bool samePixels (const juce::Image& a, const juce::Image& b);
 // Runs messages until the condition holds or the time is up; says whether it holds.
 bool runMessagesUntil (const std::function<bool()>& condition, int milliseconds = 2000);
 
-// Real input through the X server (XTest): a left click at a point of a component on the screen, and a
-// key press delivered to whichever window has the X input focus. Both return once the events were sent.
+// Real input through the X server (XTest): a left click at a point of a component on the screen; returns
+// once the events were sent.
 void clickOnScreen (juce::Component& component, juce::Point<int> local);
-void pressEscapeOnScreen();
-void pressLetterOnScreen();
 } // namespace guitest

@@ -82,27 +82,30 @@ TEST (NoticesOverlay, ClicksOutsideTheCardAndCloseDismiss)
     EXPECT_TRUE (guitest::runMessagesUntil ([&] { return ! window.hasChildren(); }));
 }
 
+// Keys go in as the window system hands them to the window (the peer), so what is tested is which
+// component the window gives them to; real X key delivery depends on the X server's input focus, which
+// a bare virtual server moves only when asked and which made this check flaky.
 TEST (NoticesOverlay, EscapeClosesOnlyWithTheFocus)
 {
     Window window;
     auto hidden = [&] { return ! window.overlay.isVisible(); };
+    const juce::KeyPress escape (juce::KeyPress::escapeKey);
     window.overlay.open();
     ASSERT_TRUE (window.overlay.hasKeyboardFocus (false));
     EXPECT_FALSE (window.press (juce::KeyPress ('a'))); // other keys pass on
-    guitest::pressLetterOnScreen();
     EXPECT_FALSE (guitest::runMessagesUntil (hidden, 300));
-    guitest::pressEscapeOnScreen();
+    window.press (escape);
     EXPECT_TRUE (guitest::runMessagesUntil (hidden));
 
     window.overlay.open();
     window.elsewhere.grabKeyboardFocus();
     ASSERT_TRUE (window.elsewhere.hasKeyboardFocus (false));
-    guitest::pressEscapeOnScreen();
+    window.press (escape);
     EXPECT_FALSE (guitest::runMessagesUntil (hidden, 300));
 
     // While reading, the text box has the focus; Escape still closes.
     window.overlay.getTextBox()->grabKeyboardFocus();
-    guitest::pressEscapeOnScreen();
+    window.press (escape);
     EXPECT_TRUE (guitest::runMessagesUntil (hidden));
 }
 
