@@ -22,7 +22,7 @@ case "$kind" in
     asan)
         flags="-fsanitize=address,undefined -fno-omit-frame-pointer"
         # The tests that need the sanitized plug-ins, tools and test programs, and nothing else.
-        wanted='_tests$|_fuzz$|^kestrion_fuzz_|^kestrion-render$|^kestrion-manifest$'
+        wanted='_tests$|_fuzz$|^kestrion_fuzz_|^kestrion-render$|^kestrion-manifest$|^kestrion_loudness_probe$'
         selection=()
         # New memory is filled with zeros rather than ASan's usual pattern: text readers run on over zeros,
         # so a length that reaches past the data ends in the red zone, where ASan sees it.
