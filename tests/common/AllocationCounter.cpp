@@ -220,3 +220,8 @@ long ScopedAllocationCount::count() const
     return allocations;
 }
 }
+
+bool testkit::ScopedAllocationCount::seesCFunctions()
+{
+    return KESTRION_ALLOCATION_COUNT_MODE != 3;
+}

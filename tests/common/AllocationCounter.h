@@ -14,5 +14,9 @@ public:
     ScopedAllocationCount& operator= (const ScopedAllocationCount&) = delete;
 
     long count() const;
+
+    // False in the RealtimeSanitizer build, which keeps the C functions to itself (it reports them on the
+    // audio thread); there only operator new is counted.
+    static bool seesCFunctions();
 };
 }

@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 #include <functional>
+#include <string_view>
 #include <utility>
 
 namespace
@@ -74,6 +75,10 @@ TEST (RealtimeSafety, TheCounterSeesAllocations)
     };
     for (const auto& [name, allocate] : kinds)
     {
+        const bool cFunction =
+            std::string_view (name).find ("new") == std::string_view::npos && std::string_view (name) != "vector";
+        if (cFunction && ! testkit::ScopedAllocationCount::seesCFunctions())
+            continue;
         testkit::ScopedAllocationCount count;
         allocate();
         EXPECT_EQ (count.count(), 1) << name;
