@@ -5,6 +5,7 @@
 #include "editor/EditorResources.h"
 #include "editor/WindowSize.h"
 #include "editor/look/Palette.h"
+#include "editor/menus/MenuBuilders.h"
 #include "editor/menus/Product.h"
 
 ZoderEditor::ZoderEditor (KSTNProcessor& p)
@@ -118,8 +119,7 @@ bool ZoderEditor::sizeFits (float s) const
         display = displays.getPrimaryDisplay();
     if (display == nullptr)
         return true;
-    return (float) display->userArea.getWidth() >= (float) designWidth * s
-        && (float) display->userArea.getHeight() >= (float) designHeight * s + 32.0f;
+    return zoder::menus::fitsUserArea (s, display->userArea);
 }
 
 void ZoderEditor::resized()
