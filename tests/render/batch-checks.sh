@@ -11,7 +11,8 @@ espeak-ng -w "$scratch/lines/gate.wav" "The gate is closed." &&
 sox "$scratch/lines/gate.wav" -r 48000 -c 2 "$scratch/lines/gate48.wav" &&
 rm "$scratch/lines/gate.wav" || { echo "could not make the fixture"; exit 1; }
 
-fail() { echo "FAILED: $*"; exit 1; }
+# On failure the renderer's last words are shown, so a failure seen once can be understood.
+fail() { echo "FAILED: $*"; [ -f "$scratch/stderr" ] && tr '\r' '\n' < "$scratch/stderr" | tail -5; exit 1; }
 same() { cmp -s "$1" "$2" || fail "$1 and $2 differ"; }
 
 case $case_name in
@@ -70,8 +71,8 @@ interrupted)
     ls -a "$scratch/out" | grep -q kestrion-render- && fail "unfinished files were left behind"
     echo "interrupted ok" ;;
 loudness)
-    "$render" "$scratch/lines" -o "$scratch/matched" --loudness -23 --true-peak -1 >/dev/null 2>&1 || fail "matching"
-    "$render" "$scratch/lines" -o "$scratch/capped" --loudness -8 --true-peak -3 --format f32 >/dev/null 2>&1 || fail "capping"
+    "$render" "$scratch/lines" -o "$scratch/matched" --loudness -23 --true-peak -1 >/dev/null 2>"$scratch/stderr" || fail "matching"
+    "$render" "$scratch/lines" -o "$scratch/capped" --loudness -8 --true-peak -3 --format f32 >/dev/null 2>"$scratch/stderr" || fail "capping"
     for wav in "$scratch/matched"/*.wav; do "$probe" "$wav" -23 -1 || fail "$wav"; done
     for wav in "$scratch/capped"/*.wav; do "$probe" "$wav" - -3 || fail "$wav"; done
     echo "loudness ok" ;;
