@@ -11,15 +11,19 @@ espeak-ng -w "$scratch/lines/gate.wav" "The gate is closed." &&
 sox "$scratch/lines/gate.wav" -r 48000 -c 2 "$scratch/lines/gate48.wav" &&
 rm "$scratch/lines/gate.wav" || { echo "could not make the fixture"; exit 1; }
 
-# On failure the renderer's last words are shown, so a failure seen once can be understood.
-fail() { echo "FAILED: $*"; [ -f "$scratch/stderr" ] && tr '\r' '\n' < "$scratch/stderr" | tail -5; exit 1; }
+# On failure the renderer's summary and last words are shown, so a failure seen once can be understood.
+fail() {
+    echo "FAILED: $*"
+    for said in "$scratch/stdout" "$scratch/stderr"; do [ -f "$said" ] && tr '\r' '\n' < "$said" | tail -5; done
+    exit 1
+}
 same() { cmp -s "$1" "$2" || fail "$1 and $2 differ"; }
 
 case $case_name in
 jobs_and_seeds)
-    "$render" "$scratch/lines" -o "$scratch/one" --jobs 1 --variations 2 --seed 5 >/dev/null 2>&1 || fail "jobs 1"
-    "$render" "$scratch/lines" -o "$scratch/four" --jobs 4 --variations 2 --seed 5 >/dev/null 2>&1 || fail "jobs 4"
-    "$render" "$scratch/lines" -o "$scratch/other" --jobs 2 --variations 2 --seed 6 >/dev/null 2>&1 || fail "seed 6"
+    "$render" "$scratch/lines" -o "$scratch/one" --jobs 1 --variations 2 --seed 5 >"$scratch/stdout" 2>"$scratch/stderr" || fail "jobs 1"
+    "$render" "$scratch/lines" -o "$scratch/four" --jobs 4 --variations 2 --seed 5 >"$scratch/stdout" 2>"$scratch/stderr" || fail "jobs 4"
+    "$render" "$scratch/lines" -o "$scratch/other" --jobs 2 --variations 2 --seed 6 >"$scratch/stdout" 2>"$scratch/stderr" || fail "seed 6"
     count=0
     for file in "$scratch/one"/*.wav; do
         name=$(basename "$file")
@@ -71,8 +75,8 @@ interrupted)
     ls -a "$scratch/out" | grep -q kestrion-render- && fail "unfinished files were left behind"
     echo "interrupted ok" ;;
 loudness)
-    "$render" "$scratch/lines" -o "$scratch/matched" --loudness -23 --true-peak -1 >/dev/null 2>"$scratch/stderr" || fail "matching"
-    "$render" "$scratch/lines" -o "$scratch/capped" --loudness -8 --true-peak -3 --format f32 >/dev/null 2>"$scratch/stderr" || fail "capping"
+    "$render" "$scratch/lines" -o "$scratch/matched" --loudness -23 --true-peak -1 >"$scratch/stdout" 2>"$scratch/stderr" || fail "matching"
+    "$render" "$scratch/lines" -o "$scratch/capped" --loudness -8 --true-peak -3 --format f32 >"$scratch/stdout" 2>"$scratch/stderr" || fail "capping"
     for wav in "$scratch/matched"/*.wav; do "$probe" "$wav" -23 -1 || fail "$wav"; done
     for wav in "$scratch/capped"/*.wav; do "$probe" "$wav" - -3 || fail "$wav"; done
     echo "loudness ok" ;;

@@ -26,14 +26,16 @@ juce::String PendingOutputs::checkWritable (const juce::File& target)
 
 juce::File PendingOutputs::stage (const juce::File& target, juce::String& reason)
 {
+    // Parallel jobs stage into the same folder; whichever creates it first, it only has to exist.
     const auto parent = target.getParentDirectory();
-    if (! parent.isDirectory() && parent.createDirectory().failed())
+    if (! parent.isDirectory() && parent.createDirectory().failed() && ! parent.isDirectory())
     {
         reason = "The folder " + parent.getFullPathName() + " could not be created.";
         return {};
     }
+    // A Random of our own: the shared system one is not safe to use from several jobs at once.
     const auto folder = parent.getNonexistentChildFile (
-        ".kestrion-render-" + juce::String::toHexString (juce::Random::getSystemRandom().nextInt()), {}, false);
+        ".kestrion-render-" + juce::String::toHexString (juce::Random().nextInt()), {}, false);
     if (folder.createDirectory().failed())
     {
         reason = "The output " + target.getFullPathName() + " cannot be written.";
