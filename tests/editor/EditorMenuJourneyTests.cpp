@@ -32,11 +32,11 @@ juce::Component* menuItem (const juce::Component& editor, const juce::String& te
 
 struct MenuJourney : EditorFixture
 {
-    void clickDesign (juce::Point<float> design)
+    void clickDesign (juce::Point<float> design, const char* button = "1")
     {
         const auto p = editor->getScreenPosition().toFloat() + design * editor->windowScale();
         xdotool ({ "mousemove", at (p.x), at (p.y) });
-        xdotool ({ "click", "1" });
+        xdotool ({ "click", button });
     }
 
     // Moves onto a menu item (opening its submenu) and clicks it when asked.
@@ -54,7 +54,27 @@ struct MenuJourney : EditorFixture
     }
 };
 
-TEST_F (MenuJourney, PresetMenuNextUndoRedoAndWindowSize)
+namespace
+{
+// What a host does: one block of silence with the block's MIDI.
+void processWithMidi (KSTNProcessor& processor, const juce::MidiMessage& message)
+{
+    juce::AudioBuffer<float> audio (processor.getTotalNumOutputChannels(), 256);
+    audio.clear();
+    juce::MidiBuffer midi;
+    midi.addEvent (message, 10);
+    processor.processBlock (audio, midi);
+}
+
+bool pumpUntil (const std::function<bool()>& done)
+{
+    for (int i = 0; i < 100 && ! done(); ++i)
+        pump (20);
+    return done();
+}
+} // namespace
+
+TEST_F (MenuJourney, PresetMenuNextUndoRedoWindowSizeAndMidiLearn)
 {
     open();
     editor->setTopLeftPosition (40, 40);
@@ -88,6 +108,32 @@ TEST_F (MenuJourney, PresetMenuNextUndoRedoAndWindowSize)
     pointAtItem ("125 %", true);
     EXPECT_EQ (editor->getWidth(), 1200);
     EXPECT_EQ (editor->getHeight(), 750);
+
+    // Learn SIZE from its control's menu, then a controller arrives in a block as a host sends it.
+    processor.prepareToPlay (48000.0, 256);
+    clickDesign ({ 168, 318 }, "3");
+    pointAtItem ("MIDI Learn", true);
+    ASSERT_EQ (processor.getMidiLearn().getState(), MidiLearnManager::State::Listening);
+    processWithMidi (processor, juce::MidiMessage::controllerEvent (3, 21, 64));
+    ASSERT_TRUE (pumpUntil ([&] { return processor.getMidiLearn().getState() == MidiLearnManager::State::Learned; }));
+
+    int cc = -1, channel = -1;
+    ASSERT_TRUE (processor.getMidiLearn().getMappingFor ("size", cc, channel));
+    EXPECT_EQ (cc, 21);
+    EXPECT_EQ (channel, 3);
+
+    // The mapping moves SIZE from then on, and it travels with the saved state.
+    processWithMidi (processor, juce::MidiMessage::controllerEvent (3, 21, 127));
+    EXPECT_TRUE (pumpUntil ([&] { return param ("size") == 1.0f; }));
+
+    juce::MemoryBlock saved;
+    processor.getStateInformation (saved);
+    KSTNProcessor restored;
+    restored.setStateInformation (saved.getData(), (int) saved.getSize());
+    cc = channel = -1;
+    ASSERT_TRUE (restored.getMidiLearn().getMappingFor ("size", cc, channel));
+    EXPECT_EQ (cc, 21);
+    EXPECT_EQ (channel, 3);
 
     editor->removeFromDesktop();
 }
