@@ -4,6 +4,9 @@
 #include "EditorFixture.h"
 #include "RealInputKit.h"
 
+#include "CheckerRig.h"
+#include "update/DownloadFolder.h"
+
 using namespace editortest;
 
 namespace
@@ -32,6 +35,21 @@ juce::Component* menuItem (const juce::Component& editor, const juce::String& te
 
 struct MenuJourney : EditorFixture
 {
+    void show()
+    {
+        editor->setTopLeftPosition (40, 40);
+        editor->addToDesktop (0);
+        editor->setVisible (true);
+        pump (300);
+    }
+
+    void clickOn (const juce::Component& c)
+    {
+        const auto p = c.getScreenBounds().getCentre();
+        xdotool ({ "mousemove", juce::String (p.x), juce::String (p.y) });
+        xdotool ({ "click", "1" });
+    }
+
     void clickDesign (juce::Point<float> design, const char* button = "1")
     {
         const auto p = editor->getScreenPosition().toFloat() + design * editor->windowScale();
@@ -77,10 +95,7 @@ bool pumpUntil (const std::function<bool()>& done)
 TEST_F (MenuJourney, PresetMenuNextUndoRedoWindowSizeAndMidiLearn)
 {
     open();
-    editor->setTopLeftPosition (40, 40);
-    editor->addToDesktop (0);
-    editor->setVisible (true);
-    pump (300);
+    show();
 
     // A factory preset other than the current one; "Category / Name" ones sit in a submenu.
     const int chosen = 1;
@@ -134,6 +149,61 @@ TEST_F (MenuJourney, PresetMenuNextUndoRedoWindowSizeAndMidiLearn)
     ASSERT_TRUE (restored.getMidiLearn().getMappingFor ("size", cc, channel));
     EXPECT_EQ (cc, 21);
     EXPECT_EQ (channel, 3);
+
+    editor->removeFromDesktop();
+}
+
+// The update checker of the editor's menu against a server on this machine, with a fake desktop opener.
+struct UpdateJourney : MenuJourney
+{
+    void TearDown() override { rig::scratch().deleteRecursively(); }
+};
+
+TEST_F (UpdateJourney, CheckDownloadVerifyAndOpenFromTheMenu)
+{
+    using brindlewick::update::UpdateChecker;
+    rig::prepareEnvironment();
+    rig::LocalServer server;
+    const auto installer = rig::testBytes (300000, 5);
+    rig::Listing listing;
+    listing.notes = "Deeper growl.";
+    listing.url = server.serve ("/files/kestrion.deb", installer);
+    listing.size = (juce::int64) installer.getSize();
+    listing.sha256 = rig::sha256Hex (installer);
+    const auto manifest = rig::Publisher::get().sign (rig::payloadFor (listing));
+    server.serve ("/manifest.json", { manifest.toRawUTF8(), manifest.getNumBytesAsUTF8() });
+
+    editor = std::make_unique<ZoderEditor> (
+        processor, UpdateChecker::Server { server.url ("/manifest.json"), rig::Publisher::get().publicKey, true });
+    show();
+    auto& checker = editor->getUpdateChecker();
+    const auto reach = [&] (UpdateChecker::State state)
+    { return rig::pumpUntil ([&] { return checker.getState() == state; }); };
+    const auto primary = [&]() -> juce::Component&
+    { return *checker.getOverlay()->findChildWithID ("primary"); };
+
+    clickDesign ({ 254, 20 }); // Menu
+    pointAtItem (juce::String::fromUTF8 ("Check for updates\u2026"), true);
+    ASSERT_TRUE (reach (UpdateChecker::updateAvailable));
+    EXPECT_TRUE (checker.getOverlay()->isShowing());
+
+    clickOn (primary()); // Download
+    ASSERT_TRUE (reach (UpdateChecker::readyToInstall));
+    clickOn (primary()); // Install
+    ASSERT_TRUE (reach (UpdateChecker::installerOpen));
+
+    // The opener got the verified download's full path as its one argument.
+    ASSERT_TRUE (rig::pumpUntil ([] { return ! rig::openerCalls().empty(); }, 5000));
+    const auto calls = rig::openerCalls();
+    ASSERT_EQ (calls.size(), 1u);
+    ASSERT_EQ (calls[0].size(), 1);
+    const juce::File opened (calls[0][0]);
+    EXPECT_TRUE (juce::File::isAbsolutePath (calls[0][0]));
+    EXPECT_TRUE (opened.isAChildOf (brindlewick::update::downloadsRoot()));
+    juce::MemoryBlock got;
+    ASSERT_TRUE (opened.loadFileAsData (got));
+    EXPECT_EQ (got, installer);
+    EXPECT_EQ (server.requests(), juce::StringArray ({ "/manifest.json", "/files/kestrion.deb" }));
 
     editor->removeFromDesktop();
 }
