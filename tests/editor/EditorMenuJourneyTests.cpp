@@ -1,5 +1,5 @@
-// One journey through the header's menus and shortcuts with real pointer and key events, reading the
-// processor's state back after each step.
+// Journeys through the editor's menus and shortcuts with real pointer and key events, reading the
+// processor's and the update checker's state back after each step.
 
 #include "EditorFixture.h"
 #include "RealInputKit.h"
@@ -30,6 +30,16 @@ juce::Component* menuItem (const juce::Component& editor, const juce::String& te
             if (auto* found = search (*window))
                 return found;
     return nullptr;
+}
+
+// What a host does: one block of silence with the block's MIDI.
+void processWithMidi (KSTNProcessor& processor, const juce::MidiMessage& message)
+{
+    juce::AudioBuffer<float> audio (processor.getTotalNumOutputChannels(), 256);
+    audio.clear();
+    juce::MidiBuffer midi;
+    midi.addEvent (message, 10);
+    processor.processBlock (audio, midi);
 }
 } // namespace
 
@@ -72,26 +82,6 @@ struct MenuJourney : EditorFixture
     }
 };
 
-namespace
-{
-// What a host does: one block of silence with the block's MIDI.
-void processWithMidi (KSTNProcessor& processor, const juce::MidiMessage& message)
-{
-    juce::AudioBuffer<float> audio (processor.getTotalNumOutputChannels(), 256);
-    audio.clear();
-    juce::MidiBuffer midi;
-    midi.addEvent (message, 10);
-    processor.processBlock (audio, midi);
-}
-
-bool pumpUntil (const std::function<bool()>& done)
-{
-    for (int i = 0; i < 100 && ! done(); ++i)
-        pump (20);
-    return done();
-}
-} // namespace
-
 TEST_F (MenuJourney, PresetMenuNextUndoRedoWindowSizeAndMidiLearn)
 {
     open();
@@ -130,7 +120,8 @@ TEST_F (MenuJourney, PresetMenuNextUndoRedoWindowSizeAndMidiLearn)
     pointAtItem ("MIDI Learn", true);
     ASSERT_EQ (processor.getMidiLearn().getState(), MidiLearnManager::State::Listening);
     processWithMidi (processor, juce::MidiMessage::controllerEvent (3, 21, 64));
-    ASSERT_TRUE (pumpUntil ([&] { return processor.getMidiLearn().getState() == MidiLearnManager::State::Learned; }));
+    ASSERT_TRUE (
+        rig::pumpUntil ([&] { return processor.getMidiLearn().getState() == MidiLearnManager::State::Learned; }));
 
     int cc = -1, channel = -1;
     ASSERT_TRUE (processor.getMidiLearn().getMappingFor ("size", cc, channel));
@@ -139,7 +130,7 @@ TEST_F (MenuJourney, PresetMenuNextUndoRedoWindowSizeAndMidiLearn)
 
     // The mapping moves SIZE from then on, and it travels with the saved state.
     processWithMidi (processor, juce::MidiMessage::controllerEvent (3, 21, 127));
-    EXPECT_TRUE (pumpUntil ([&] { return param ("size") == 1.0f; }));
+    EXPECT_TRUE (rig::pumpUntil ([&] { return param ("size") == 1.0f; }));
 
     juce::MemoryBlock saved;
     processor.getStateInformation (saved);
@@ -179,8 +170,7 @@ TEST_F (UpdateJourney, CheckDownloadVerifyAndOpenFromTheMenu)
     auto& checker = editor->getUpdateChecker();
     const auto reach = [&] (UpdateChecker::State state)
     { return rig::pumpUntil ([&] { return checker.getState() == state; }); };
-    const auto primary = [&]() -> juce::Component&
-    { return *checker.getOverlay()->findChildWithID ("primary"); };
+    const auto primary = [&]() -> juce::Component& { return *checker.getOverlay()->findChildWithID ("primary"); };
 
     clickDesign ({ 254, 20 }); // Menu
     pointAtItem (juce::String::fromUTF8 ("Check for updates\u2026"), true);
