@@ -9,6 +9,11 @@
 #include "editor/menus/Product.h"
 
 ZoderEditor::ZoderEditor (KSTNProcessor& p)
+    : ZoderEditor (p, brindlewick::update::UpdateChecker::Server::production())
+{
+}
+
+ZoderEditor::ZoderEditor (KSTNProcessor& p, brindlewick::update::UpdateChecker::Server updateServer)
     : juce::AudioProcessorEditor (p),
       processor (p),
       content (*this),
@@ -28,7 +33,7 @@ ZoderEditor::ZoderEditor (KSTNProcessor& p)
       syncKey (kitFonts, finish, "Sync", "SYNC", zoder::palette().accent, true),
       tapeKey (kitFonts, finish, "Tape", "TAPE", zoder::palette().accent, true),
       typeKey (kitFonts, finish, "Type", zoder::palette().accent),
-      updateChecker (kstn::identity::productTag, zoder::product::version, *this, nullptr)
+      updateChecker (kstn::identity::productTag, zoder::product::version, *this, nullptr, std::move (updateServer))
 {
     for (auto* meter : { &inputMeter, &outputMeter })
         meter->setFonts (&fonts);

@@ -39,6 +39,8 @@ public:
     static constexpr const char* product = "Kestrion";
 
     explicit ZoderEditor (KSTNProcessor& processor);
+    // Only for tests: "Check for updates…" asks this server instead of Brindlewick's.
+    ZoderEditor (KSTNProcessor& processor, brindlewick::update::UpdateChecker::Server updateServer);
     ~ZoderEditor() override;
 
     // The design surface; parent of every control, drawing the static art.

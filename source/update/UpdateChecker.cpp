@@ -42,13 +42,6 @@ UpdateChecker::Server UpdateChecker::Server::production()
 }
 
 UpdateChecker::UpdateChecker (juce::String productKeyToUse, juce::String versionTextToUse, juce::Component& hostToUse,
-                              juce::LookAndFeel* lookAndFeelToUse)
-    : UpdateChecker (std::move (productKeyToUse), std::move (versionTextToUse), hostToUse, lookAndFeelToUse,
-                     Server::production())
-{
-}
-
-UpdateChecker::UpdateChecker (juce::String productKeyToUse, juce::String versionTextToUse, juce::Component& hostToUse,
                               juce::LookAndFeel* lookAndFeelToUse, Server serverToUse)
     : productKey (std::move (productKeyToUse)),
       versionText (std::move (versionTextToUse)),

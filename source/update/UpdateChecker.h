@@ -52,13 +52,9 @@ public:
     inline static const juce::String productionManifestUrl { "https://updates.brindlewick.com/updates/manifest.json" };
     inline static const juce::String makerWebSite { "https://brindlewick.com/kestrion" };
 
-    /** The editor's checker: Brindlewick's server. lookAndFeel, when given, is set on the card;
-        otherwise the card draws with the host's.
+    /** A checker asking server: Server::production() in the product, one on this machine only in tests.
+        lookAndFeel, when given, is set on the card; otherwise the card draws with the host's.
     */
-    UpdateChecker (juce::String productKey, juce::String versionText, juce::Component& host,
-                   juce::LookAndFeel* lookAndFeel);
-
-    /** Only for tests: another server, such as one on this machine. */
     UpdateChecker (juce::String productKey, juce::String versionText, juce::Component& host,
                    juce::LookAndFeel* lookAndFeel, Server server);
 

@@ -1,8 +1,11 @@
-// One journey through the header's menus and shortcuts with real pointer and key events, reading the
-// processor's state back after each step.
+// Journeys through the editor's menus and shortcuts with real pointer and key events, reading the
+// processor's and the update checker's state back after each step.
 
 #include "EditorFixture.h"
 #include "RealInputKit.h"
+
+#include "CheckerRig.h"
+#include "update/DownloadFolder.h"
 
 using namespace editortest;
 
@@ -28,15 +31,40 @@ juce::Component* menuItem (const juce::Component& editor, const juce::String& te
                 return found;
     return nullptr;
 }
+
+// What a host does: one block of silence with the block's MIDI.
+void processWithMidi (KSTNProcessor& processor, const juce::MidiMessage& message)
+{
+    juce::AudioBuffer<float> audio (processor.getTotalNumOutputChannels(), 256);
+    audio.clear();
+    juce::MidiBuffer midi;
+    midi.addEvent (message, 10);
+    processor.processBlock (audio, midi);
+}
 } // namespace
 
 struct MenuJourney : EditorFixture
 {
-    void clickDesign (juce::Point<float> design)
+    void show()
+    {
+        editor->setTopLeftPosition (40, 40);
+        editor->addToDesktop (0);
+        editor->setVisible (true);
+        pump (300);
+    }
+
+    void clickOn (const juce::Component& c)
+    {
+        const auto p = c.getScreenBounds().getCentre();
+        xdotool ({ "mousemove", juce::String (p.x), juce::String (p.y) });
+        xdotool ({ "click", "1" });
+    }
+
+    void clickDesign (juce::Point<float> design, const char* button = "1")
     {
         const auto p = editor->getScreenPosition().toFloat() + design * editor->windowScale();
         xdotool ({ "mousemove", at (p.x), at (p.y) });
-        xdotool ({ "click", "1" });
+        xdotool ({ "click", button });
     }
 
     // Moves onto a menu item (opening its submenu) and clicks it when asked.
@@ -54,13 +82,10 @@ struct MenuJourney : EditorFixture
     }
 };
 
-TEST_F (MenuJourney, PresetMenuNextUndoRedoAndWindowSize)
+TEST_F (MenuJourney, PresetMenuNextUndoRedoWindowSizeAndMidiLearn)
 {
     open();
-    editor->setTopLeftPosition (40, 40);
-    editor->addToDesktop (0);
-    editor->setVisible (true);
-    pump (300);
+    show();
 
     // A factory preset other than the current one; "Category / Name" ones sit in a submenu.
     const int chosen = 1;
@@ -88,6 +113,87 @@ TEST_F (MenuJourney, PresetMenuNextUndoRedoAndWindowSize)
     pointAtItem ("125 %", true);
     EXPECT_EQ (editor->getWidth(), 1200);
     EXPECT_EQ (editor->getHeight(), 750);
+
+    // Learn SIZE from its control's menu, then a controller arrives in a block as a host sends it.
+    processor.prepareToPlay (48000.0, 256);
+    clickDesign ({ 168, 318 }, "3");
+    pointAtItem ("MIDI Learn", true);
+    ASSERT_EQ (processor.getMidiLearn().getState(), MidiLearnManager::State::Listening);
+    processWithMidi (processor, juce::MidiMessage::controllerEvent (3, 21, 64));
+    ASSERT_TRUE (
+        rig::pumpUntil ([&] { return processor.getMidiLearn().getState() == MidiLearnManager::State::Learned; }));
+
+    int cc = -1, channel = -1;
+    ASSERT_TRUE (processor.getMidiLearn().getMappingFor ("size", cc, channel));
+    EXPECT_EQ (cc, 21);
+    EXPECT_EQ (channel, 3);
+
+    // The mapping moves SIZE from then on, and it travels with the saved state.
+    processWithMidi (processor, juce::MidiMessage::controllerEvent (3, 21, 127));
+    EXPECT_TRUE (rig::pumpUntil ([&] { return param ("size") == 1.0f; }));
+
+    juce::MemoryBlock saved;
+    processor.getStateInformation (saved);
+    KSTNProcessor restored;
+    restored.setStateInformation (saved.getData(), (int) saved.getSize());
+    cc = channel = -1;
+    ASSERT_TRUE (restored.getMidiLearn().getMappingFor ("size", cc, channel));
+    EXPECT_EQ (cc, 21);
+    EXPECT_EQ (channel, 3);
+
+    editor->removeFromDesktop();
+}
+
+// The update checker of the editor's menu against a server on this machine, with a fake desktop opener.
+struct UpdateJourney : MenuJourney
+{
+    void TearDown() override { rig::scratch().deleteRecursively(); }
+};
+
+TEST_F (UpdateJourney, CheckDownloadVerifyAndOpenFromTheMenu)
+{
+    using brindlewick::update::UpdateChecker;
+    rig::prepareEnvironment();
+    rig::LocalServer server;
+    const auto installer = rig::testBytes (300000, 5);
+    rig::Listing listing;
+    listing.notes = "Deeper growl.";
+    listing.url = server.serve ("/files/kestrion.deb", installer);
+    listing.size = (juce::int64) installer.getSize();
+    listing.sha256 = rig::sha256Hex (installer);
+    const auto manifest = rig::Publisher::get().sign (rig::payloadFor (listing));
+    server.serve ("/manifest.json", { manifest.toRawUTF8(), manifest.getNumBytesAsUTF8() });
+
+    editor = std::make_unique<ZoderEditor> (
+        processor, UpdateChecker::Server { server.url ("/manifest.json"), rig::Publisher::get().publicKey, true });
+    show();
+    auto& checker = editor->getUpdateChecker();
+    const auto reach = [&] (UpdateChecker::State state)
+    { return rig::pumpUntil ([&] { return checker.getState() == state; }); };
+    const auto primary = [&]() -> juce::Component& { return *checker.getOverlay()->findChildWithID ("primary"); };
+
+    clickDesign ({ 254, 20 }); // Menu
+    pointAtItem (juce::String::fromUTF8 ("Check for updates\u2026"), true);
+    ASSERT_TRUE (reach (UpdateChecker::updateAvailable));
+    EXPECT_TRUE (checker.getOverlay()->isShowing());
+
+    clickOn (primary()); // Download
+    ASSERT_TRUE (reach (UpdateChecker::readyToInstall));
+    clickOn (primary()); // Install
+    ASSERT_TRUE (reach (UpdateChecker::installerOpen));
+
+    // The opener got the verified download's full path as its one argument.
+    ASSERT_TRUE (rig::pumpUntil ([] { return ! rig::openerCalls().empty(); }, 5000));
+    const auto calls = rig::openerCalls();
+    ASSERT_EQ (calls.size(), 1u);
+    ASSERT_EQ (calls[0].size(), 1);
+    const juce::File opened (calls[0][0]);
+    EXPECT_TRUE (juce::File::isAbsolutePath (calls[0][0]));
+    EXPECT_TRUE (opened.isAChildOf (brindlewick::update::downloadsRoot()));
+    juce::MemoryBlock got;
+    ASSERT_TRUE (opened.loadFileAsData (got));
+    EXPECT_EQ (got, installer);
+    EXPECT_EQ (server.requests(), juce::StringArray ({ "/manifest.json", "/files/kestrion.deb" }));
 
     editor->removeFromDesktop();
 }
