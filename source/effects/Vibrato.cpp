@@ -109,8 +109,7 @@ void Vibrato::run (Sample** inputs, Sample** outputs, int frames)
 
         // With no depth, or no FM depth, the sine's term is a signed zero that changes nothing, so the
         // sine is skipped; the vibrato runs all the time, WARBLE at 0 included.
-        const double offset =
-            depth == 0.0 && std::isfinite (phase) ? depth + 0.0 : depth + (depth * std::sin (phase));
+        const double offset = depth == 0.0 && std::isfinite (phase) ? depth + 0.0 : depth + (depth * std::sin (phase));
         const double whole = std::floor (offset);
         const int readIndex = writeIndex + static_cast<int> (whole);
         const double t = offset - whole;

@@ -41,8 +41,13 @@ GlidingDelay::Tap GlidingDelay::tapFor (float delaySamples) const noexcept
 
 float GlidingDelay::read (const std::vector<float>& line, const Tap& tap) const noexcept
 {
-    // Indices run past the end by at most size + 2, so one subtraction wraps them.
-    const auto at = [this, &line] (int index) { return line[(size_t) (index >= size ? index - size : index)]; };
+    // Indices reach up to twice the size (at the longest delay), so two subtractions wrap them.
+    const auto at = [this, &line] (int index)
+    {
+        index -= index >= size ? size : 0;
+        index -= index >= size ? size : 0;
+        return line[(size_t) index];
+    };
     const int first = position + tap.start;
     const float value1 = at (first), value2 = at (first + 1), value3 = at (first + 2), value4 = at (first + 3);
     return value1 * tap.c1 + tap.fraction * (value2 * tap.c2 + value3 * tap.c3 + value4 * tap.c4);
