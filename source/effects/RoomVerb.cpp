@@ -23,11 +23,14 @@ namespace
     /** Soft fold of the fed-back signal. Past +-2 the fold (1 - |v|) v grows faster than its argument, and a hot
         input (peaks above about 1.2 at the usual sustain) would run the loop away to infinity and leave the
         reverb silent for good; so the argument stops at +-2, where the fold's gain is exactly 1. Inside that
-        range the fold is untouched. */
-    double saturate (double v)
+        range the fold is untouched. Both channels at once: the selections give what std::clamp and std::fabs
+        give, signed zeros and NaN included, as far as the product can tell. */
+    Pair saturate (Pair v)
     {
-        v = std::clamp (v, -2.0, 2.0);
-        return (1.0 - std::fabs (v)) * v;
+        const Pair limit { 2.0, 2.0 };
+        v = v < -limit ? -limit : (limit < v ? limit : v);
+        const Pair magnitude = v < 0.0 ? -v : v;
+        return (1.0 - magnitude) * v;
     }
 
     /** 3 x own - 2 x (sum of the others, in line order), for each line: five times an orthogonal reflection.
@@ -119,8 +122,7 @@ void RoomVerb::stepNetwork (double hL, double hR, double chase, double regen, do
         feedback[k] = feedbackPrev[k] * u + feedback[k] * (1.0 - u);
         feedbackPrev[k] = feedback[k];
 
-        const Pair v = regen * feedback[k];
-        in[k] = h + Pair { saturate (v[0]), saturate (v[1]) };
+        in[k] = h + saturate (regen * feedback[k]);
     }
 
     Pair out[lines];
