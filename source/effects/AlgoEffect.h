@@ -2,6 +2,7 @@
 
 #include "AlgoBase.h"
 
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <span>
@@ -64,14 +65,29 @@ protected:
         noise ^= noise << 5;
     }
 
+    /** The exponent frexp gives a float. Every frame of every effect needs it, so normal numbers read it
+        from their bits instead of calling frexp; zeros, subnormals and non-finite values still ask frexp. */
+    static int frexpExponent (float x)
+    {
+        const int biased = static_cast<int> ((std::bit_cast<std::uint32_t> (x) >> 23) & 0xffu);
+        if (biased != 0 && biased != 0xff)
+            return biased - 126;
+        int exponent = 0;
+        std::frexp (x, &exponent);
+        return exponent;
+    }
+
+    /** 2^k, exactly as ldexp (1.0, k) gives it, for k within the normal doubles' exponents. */
+    static double powerOfTwo (int k) { return std::bit_cast<double> (static_cast<std::uint64_t> (k + 1023) << 52); }
+
     /** Adds noise scaled to the float's exponent before narrowing, which decorrelates the rounding. */
     static float ditherToFloat (double y, std::uint32_t& noise)
     {
-        int exponent = 0;
-        std::frexp (static_cast<float> (y), &exponent);
+        // A float's frexp exponent lies within -148 ... 128, so 2^(exponent + 62) is a normal double.
+        const int exponent = frexpExponent (static_cast<float> (y));
         advanceNoise (noise);
         const long double offset = static_cast<long double> (static_cast<double> (noise) - 2147483647.0) * 5.5e-36L
-            * static_cast<long double> (std::ldexp (1.0, exponent + 62));
+            * static_cast<long double> (powerOfTwo (exponent + 62));
         y = static_cast<double> (static_cast<long double> (y) + offset);
         return static_cast<float> (y);
     }

@@ -95,8 +95,11 @@ void RingModulator::run (Sample** inputs, Sample** outputs, int frames)
         if (carrierPhaseR > twoPi)
             carrierPhaseR -= twoPi;
 
-        double yL = ringLaw (dryL, std::sin (carrierPhaseL), soar, soar2);
-        double yR = ringLaw (dryR, std::sin (carrierPhaseR), soar, soar2);
+        // Both carriers usually run at one frequency and in phase, and then share one sine.
+        const double carrierL = std::sin (carrierPhaseL);
+        const double carrierR = carrierPhaseR == carrierPhaseL ? carrierL : std::sin (carrierPhaseR);
+        double yL = ringLaw (dryL, carrierL, soar, soar2);
+        double yR = ringLaw (dryR, carrierR, soar, soar2);
 
         if (wet != 1.0)
         {

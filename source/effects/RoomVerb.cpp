@@ -23,26 +23,27 @@ namespace
     /** Soft fold of the fed-back signal. Past +-2 the fold (1 - |v|) v grows faster than its argument, and a hot
         input (peaks above about 1.2 at the usual sustain) would run the loop away to infinity and leave the
         reverb silent for good; so the argument stops at +-2, where the fold's gain is exactly 1. Inside that
-        range the fold is untouched. */
-    double saturate (double v)
+        range the fold is untouched. Both channels at once: the selections give what std::clamp and std::fabs
+        give, signed zeros and NaN included, as far as the product can tell. */
+    Pair saturate (Pair v)
     {
-        v = std::clamp (v, -2.0, 2.0);
-        return (1.0 - std::fabs (v)) * v;
+        const Pair limit { 2.0, 2.0 };
+        v = v < -limit ? -limit : (limit < v ? limit : v);
+        const Pair magnitude = v < 0.0 ? -v : v;
+        return (1.0 - magnitude) * v;
     }
 
-    /** 3 x own - 2 x (sum of the others, in line order): five times an orthogonal reflection. */
-    double householder (const double* o, int own)
+    /** 3 x own - 2 x (sum of the others, in line order), for each line: five times an orthogonal reflection.
+        The sums keep line order, so the prefixes they share are added once. */
+    void householder (const Pair* o, Pair* out)
     {
-        double others = 0.0;
-        bool first = true;
-        for (int i = 0; i < lines; ++i)
-        {
-            if (i == own)
-                continue;
-            others = first ? o[i] : others + o[i];
-            first = false;
-        }
-        return 3.0 * o[own] - 2.0 * others;
+        const Pair first2 = o[0] + o[1];
+        const Pair first3 = first2 + o[2];
+        out[0] = 3.0 * o[0] - 2.0 * (o[1] + o[2] + o[3] + o[4]);
+        out[1] = 3.0 * o[1] - 2.0 * (o[0] + o[2] + o[3] + o[4]);
+        out[2] = 3.0 * o[2] - 2.0 * (first2 + o[3] + o[4]);
+        out[3] = 3.0 * o[3] - 2.0 * (first3 + o[4]);
+        out[4] = 3.0 * o[4] - 2.0 * (first3 + o[3]);
     }
 
     /** Moves the interpolation points on by one network output s, for a network running every cycleEnd frames. */
@@ -89,71 +90,59 @@ void RoomVerb::processDoubleReplacing (double** inputs, double** outputs, int fr
     run (inputs, outputs, frames);
 }
 
-void RoomVerb::runStage (int stage, const double* writeL, const double* writeR, double* readL, double* readR)
+void RoomVerb::runStage (int stage, const Pair* write, Pair* read)
 {
     for (int i = 0; i < lines; ++i)
     {
         const int line = stage * lines + i;
-        const int offset = lineOffset[static_cast<std::size_t> (line)];
+        Pair* storage = lineStorage + lineOffset[static_cast<std::size_t> (line)];
         int& count = lineCount[line];
 
-        linesL[offset + count] = writeL[i];
-        linesR[offset + count] = writeR[i];
+        storage[count] = write[i];
 
         // Counters past a length that has just shrunk wrap here, at their next advance.
         count += 1;
         if (count < 0 || count > lineLength[line])
             count = 0;
 
-        readL[i] = linesL[offset + count];
-        readR[i] = linesR[offset + count];
+        read[i] = storage[count];
     }
 }
 
 void RoomVerb::stepNetwork (double hL, double hR, double chase, double regen, double& sL, double& sR)
 {
     // The noise states jitter the feedback smoothing between chase and twice chase.
-    const double uL = (static_cast<double> (ditherNoiseL) / 4294967295.0) * chase + chase;
-    const double uR = (static_cast<double> (ditherNoiseR) / 4294967295.0) * chase + chase;
+    const Pair u { (static_cast<double> (ditherNoiseL) / 4294967295.0) * chase + chase,
+                   (static_cast<double> (ditherNoiseR) / 4294967295.0) * chase + chase };
+    const Pair h { hL, hR };
 
-    double inL[lines];
-    double inR[lines];
+    Pair in[lines];
     for (int k = 0; k < lines; ++k)
     {
-        feedbackL[k] = feedbackPrevL[k] * uL + feedbackL[k] * (1.0 - uL);
-        feedbackPrevL[k] = feedbackL[k];
-        feedbackR[k] = feedbackPrevR[k] * uR + feedbackR[k] * (1.0 - uR);
-        feedbackPrevR[k] = feedbackR[k];
+        feedback[k] = feedbackPrev[k] * u + feedback[k] * (1.0 - u);
+        feedbackPrev[k] = feedback[k];
 
-        inL[k] = hL + saturate (regen * feedbackL[k]);
-        inR[k] = hR + saturate (regen * feedbackR[k]);
+        in[k] = h + saturate (regen * feedback[k]);
     }
 
-    double outL[lines];
-    double outR[lines];
-    runStage (0, inL, inR, outL, outR);
+    Pair out[lines];
+    runStage (0, in, out);
 
     for (int stage = 1; stage < numStages; ++stage)
     {
-        for (int k = 0; k < lines; ++k)
-        {
-            inL[k] = householder (outL, k);
-            inR[k] = householder (outR, k);
-        }
-        runStage (stage, inL, inR, outL, outR);
+        householder (out, in);
+        runStage (stage, in, out);
     }
 
     // Lines A, C and E take the other channel's mix, B and D their own.
-    for (int k = 0; k < lines; ++k)
-    {
-        const bool crossed = (k % 2) == 0;
-        feedbackL[k] = householder (crossed ? outR : outL, k);
-        feedbackR[k] = householder (crossed ? outL : outR, k);
-    }
+    householder (out, feedback);
+    for (int k = 0; k < lines; k += 2)
+        feedback[k] = Pair { feedback[k][1], feedback[k][0] };
 
     // 1/625 undoes the four mixing stages between the network's input and its output.
-    sL = (outL[0] + outL[1] + outL[2] + outL[3] + outL[4]) * 0.0016;
-    sR = (outR[0] + outR[1] + outR[2] + outR[3] + outR[4]) * 0.0016;
+    const Pair s = (out[0] + out[1] + out[2] + out[3] + out[4]) * 0.0016;
+    sL = s[0];
+    sR = s[1];
 }
 
 template <typename Sample>

@@ -30,6 +30,10 @@ constexpr std::array<int, numLines + 1> makeLineOffsets()
 /** Start of each line in its channel's storage; the last entry is the storage size. */
 inline constexpr std::array<int, numLines + 1> lineOffset = makeLineOffsets();
 
+/** Left and right side by side: both channels take the same steps through the network, so each step does
+    the two at once, lane by lane, with the same arithmetic as one channel alone. */
+using Pair = double __attribute__ ((vector_size (2 * sizeof (double))));
+
 /** Stereo feedback-delay-network room: five stages of five delay lines per channel joined by an unnormalised
     Householder mix, the last stage fed back across the channels into the first through a jittered smoother.
     Above 88.2 kHz the network runs at a submultiple of the rate and its output is interpolated back up.
@@ -52,17 +56,14 @@ private:
     void stepNetwork (double hL, double hR, double chase, double regen, double& sL, double& sR);
 
     /** Writes the stage's inputs, advances its counters and reads its outputs, both channels. */
-    void runStage (int stage, const double* writeL, const double* writeR, double* readL, double* readR);
+    void runStage (int stage, const Pair* write, Pair* read);
 
-    double linesL[lineOffset[numLines]] {};
-    double linesR[lineOffset[numLines]] {};
+    Pair lineStorage[lineOffset[numLines]] {};
 
     int lineCount[numLines] {};
     int lineLength[numLines] {};
-    double feedbackL[linesPerStage] {};
-    double feedbackR[linesPerStage] {};
-    double feedbackPrevL[linesPerStage] {};
-    double feedbackPrevR[linesPerStage] {};
+    Pair feedback[linesPerStage] {};
+    Pair feedbackPrev[linesPerStage] {};
     double inputHighpassL = 0.0;
     double inputHighpassR = 0.0;
     double outputLowpassL = 0.0;

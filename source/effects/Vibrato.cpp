@@ -107,7 +107,9 @@ void Vibrato::run (Sample** inputs, Sample** outputs, int frames)
         bufferL[writeIndex] = bufferL[writeIndex + half] = xL;
         bufferR[writeIndex] = bufferR[writeIndex + half] = xR;
 
-        const double offset = depth + (depth * std::sin (phase));
+        // With no depth, or no FM depth, the sine's term is a signed zero that changes nothing, so the
+        // sine is skipped; the vibrato runs all the time, WARBLE at 0 included.
+        const double offset = depth == 0.0 && std::isfinite (phase) ? depth + 0.0 : depth + (depth * std::sin (phase));
         const double whole = std::floor (offset);
         const int readIndex = writeIndex + static_cast<int> (whole);
         const double t = offset - whole;
@@ -115,7 +117,9 @@ void Vibrato::run (Sample** inputs, Sample** outputs, int frames)
         double yR = readInterpolated (bufferR, readIndex, t);
 
         // Through-zero FM can make the increment negative, hence the wrap in both directions.
-        phase += speed + (fmSpeed * std::sin (fmPhase) * fmDepth);
+        phase += fmDepth == 0.0 && std::isfinite (fmSpeed) && std::isfinite (fmPhase)
+            ? speed + 0.0
+            : speed + (fmSpeed * std::sin (fmPhase) * fmDepth);
         fmPhase += fmSpeed;
         if (phase > twoPi)
             phase -= twoPi;

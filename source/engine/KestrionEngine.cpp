@@ -76,15 +76,10 @@ void KestrionEngine::prepare (double rate, int, const KestrionSettings& settings
     const juce::dsp::ProcessSpec mono { sampleRate, static_cast<juce::uint32> (subBlock), 1 };
 
     for (auto* line : { &dryLine, &bypassLine })
-    {
-        line->setMaximumDelayInSamples (latency + subBlock + 8);
-        line->prepare (stereo);
-        line->setDelay (static_cast<float> (latency));
-    }
+        line->prepare (latency, subBlock);
 
     // Upward shifts arrive early, so their pad can exceed padMax.
-    padLine.setMaximumDelayInSamples (longestPadDelay (pads) + 8);
-    padLine.prepare (stereo);
+    padLine.prepare (longestPadDelay (pads) + 8);
 
     levelFilter.prepare (mono);
     levelFilter.setType (juce::dsp::StateVariableTPTFilterType::highpass);
@@ -215,10 +210,8 @@ void KestrionEngine::runBlock (float* const* channels, int numChannels, int n, c
         const float g = inputGain.getNextValue();
         gainedL[i] = workL[i] = dryInL[i] * g;
         gainedR[i] = workR[i] = dryInR[i] * g;
-        dryLine.pushSample (0, gainedL[i]);
-        dryLine.pushSample (1, gainedR[i]);
-        bypassLine.pushSample (0, dryInL[i]);
-        bypassLine.pushSample (1, dryInR[i]);
+        dryLine.push (gainedL[i], gainedR[i]);
+        bypassLine.push (dryInL[i], dryInR[i]);
     }
 
     runVoice (n, settings);
@@ -311,10 +304,9 @@ void KestrionEngine::mixAndBypass (float* const* channels, int numChannels, int 
         const float s = outputGain.getNextValue();
         const float u = engaged.getNextValue();
 
-        const float bL = bypassLine.popSample (0);
-        const float bR = bypassLine.popSample (1);
-        const float dL = dryLine.popSample (0);
-        const float dR = dryLine.popSample (1);
+        float bL = 0.0f, bR = 0.0f, dL = 0.0f, dR = 0.0f;
+        bypassLine.pop (bL, bR);
+        dryLine.pop (dL, dR);
 
         const float mL = clampFinite ((dL * dry + workL[i] * wet) * s, 1.0f);
         const float mR = clampFinite ((workR[i] * wet + dR * dry) * s, 1.0f);
@@ -368,6 +360,6 @@ void KestrionEngine::runVoice (int n, const KestrionSettings& settings) noexcept
 
 void KestrionEngine::runPad (int n) noexcept
 {
-    delayThrough (padLine, padDelay, workL.data(), workR.data(), workL.data(), workR.data(), n);
+    padLine.process (padDelay, workL.data(), workR.data(), workL.data(), workR.data(), n);
 }
 }

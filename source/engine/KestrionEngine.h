@@ -1,6 +1,8 @@
 #pragma once
 
 #include "engine/BabbleStage.h"
+#include "engine/FixedDelay.h"
+#include "engine/GlidingDelay.h"
 #include "engine/KestrionSettings.h"
 #include "engine/Meters.h"
 #include "engine/SpaceStage.h"
@@ -80,10 +82,10 @@ private:
     bool needsStart = true;
 
     RbVoice voice;
-    PlainDelay dryLine, bypassLine;
+    FixedDelay dryLine, bypassLine;
     PadDelays pads {};
     int padMax = 0;
-    SmoothDelay padLine;
+    GlidingDelay padLine;
     Smoothed padDelay;
 
     juce::dsp::StateVariableTPTFilter<float> levelFilter;

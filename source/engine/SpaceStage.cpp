@@ -18,8 +18,7 @@ void SpaceStage::prepare (const juce::dsp::ProcessSpec& spec)
 {
     sampleRate = spec.sampleRate;
 
-    preDelayLine.setMaximumDelayInSamples (static_cast<int> (std::ceil (0.2 * sampleRate)) + 8);
-    preDelayLine.prepare (spec);
+    preDelayLine.prepare (static_cast<int> (std::ceil (0.2 * sampleRate)) + 8);
 
     weightStep = static_cast<float> (1.0 / (0.05 * sampleRate));
     tailLength = static_cast<int> (std::ceil (6.0 * sampleRate));
@@ -79,13 +78,7 @@ void SpaceStage::runSpace (float* workL, float* workR, int n, const KestrionSett
         // The pre-delay line still takes the voice, so that turning SPACE back on sends the reverb
         // the voice of now rather than what was left in the line when it was turned off.
         preDelay.skip (n);
-        for (int k = 0; k < n; ++k)
-        {
-            preDelayLine.pushSample (0, workL[k]);
-            preDelayLine.pushSample (1, workR[k]);
-            preDelayLine.popSample (0, 0.0f);
-            preDelayLine.popSample (1, 0.0f);
-        }
+        preDelayLine.feed (workL, workR, n);
 
         roomWeight = 0.0f;
         if (roomTail > 0)
@@ -102,7 +95,7 @@ void SpaceStage::runSpace (float* workL, float* workR, int n, const KestrionSett
         return;
     }
 
-    delayThrough (preDelayLine, preDelay, workL, workR, fxL.data(), fxR.data(), n);
+    preDelayLine.process (preDelay, workL, workR, fxL.data(), fxR.data(), n);
 
     std::fill_n (sumL.begin(), n, 0.0f);
     std::fill_n (sumR.begin(), n, 0.0f);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/AwEffect.h"
+#include "engine/GlidingDelay.h"
 #include "engine/KestrionSettings.h"
 #include "engine/StageKit.h"
 
@@ -42,7 +43,7 @@ private:
 
     double sampleRate = 48000.0;
 
-    SmoothDelay preDelayLine;
+    GlidingDelay preDelayLine;
     AwEffect roomFx { "RoomVerb", "space.room" };
     AwEffect deepFx { "DeepSpace", "space.deep" };
     Smoothed preDelay, spaceAmount;

@@ -7,15 +7,13 @@
 #include <cmath>
 #include <limits>
 
-// What the engine frame and its stages share: the sub-block size, smoothed values, delay lines and
-// the equal-power cross-fade.
+// What the engine frame and its stages share: the sub-block size, smoothed values and the
+// equal-power cross-fade.
 namespace kstn
 {
 inline constexpr int subBlockSize = 128;
 
 using Smoothed = juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear>;
-using PlainDelay = juce::dsp::DelayLine<float, juce::dsp::DelayLineInterpolationTypes::None>;
-using SmoothDelay = juce::dsp::DelayLine<float, juce::dsp::DelayLineInterpolationTypes::Lagrange3rd>;
 
 // Leaves a target alone when the new one is the same number to within float precision, so a
 // value that merely jitters in its last bit does not restart a ramp.
@@ -51,19 +49,5 @@ inline EqualPower equalPowerGains (float amount) noexcept
     if (a < 1.0f)
         return { std::sin (a * juce::MathConstants<float>::halfPi), std::cos (a * juce::MathConstants<float>::halfPi) };
     return { 1.0f, 0.0f };
-}
-
-// Runs a stereo pair through a delay line whose delay glides with `delay`; `out` may be `in`.
-inline void delayThrough (SmoothDelay& line, Smoothed& delay, const float* inL, const float* inR, float* outL,
-                          float* outR, int n) noexcept
-{
-    for (int k = 0; k < n; ++k)
-    {
-        const float d = delay.getNextValue();
-        line.pushSample (0, inL[k]);
-        line.pushSample (1, inR[k]);
-        outL[k] = line.popSample (0, d);
-        outR[k] = line.popSample (1, d);
-    }
 }
 }
