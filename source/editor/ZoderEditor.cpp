@@ -35,7 +35,6 @@ ZoderEditor::ZoderEditor (KSTNProcessor& p)
     inputMeter.setLabel ("IN");
     outputMeter.setLabel ("OUT");
 
-    tooltipWindow = std::make_unique<juce::TooltipWindow> (this, 700);
     sizeSaver.callback = [this] { windowsize::save (product, (float) getWidth() / (float) designWidth); };
 
     kitFonts = editorresources::dmSans();
@@ -45,7 +44,7 @@ ZoderEditor::ZoderEditor (KSTNProcessor& p)
 
     lookAndFeel = std::make_unique<zoder::LookAndFeel> (fonts);
     setLookAndFeel (lookAndFeel.get());
-    tooltipWindow->setLookAndFeel (lookAndFeel.get());
+    tooltips.setLookAndFeel (lookAndFeel.get());
 
     addAndMakeVisible (content);
     content.setBounds (0, 0, designWidth, designHeight);
@@ -93,7 +92,7 @@ ZoderEditor::~ZoderEditor()
     for (auto* parameter : processor.getParameters())
         parameter->removeListener (this);
     closeWindows();
-    tooltipWindow->setLookAndFeel (nullptr);
+    tooltips.setLookAndFeel (nullptr);
     setLookAndFeel (nullptr);
 }
 
