@@ -192,6 +192,21 @@ int main (int argc, char** argv)
         }
         const auto idle = messageThreadLoad (processor, interval, false);
         std::printf ("    idle (output quiet): timer %d ms, %.2f %% of a core\n", idle.interval, idle.percent);
+        {
+            // The editor's own share of that: one quiet motion tick, timed alone (the rest is the framework's
+            // window, as the empty window shows).
+            std::vector<double> ticks;
+            double now = juce::Time::getMillisecondCounterHiRes();
+            for (int i = 0; i < 200; ++i)
+            {
+                const double t0 = threadCpuSeconds();
+                editor.tick (now += 250.0, {});
+                ticks.push_back ((threadCpuSeconds() - t0) * 1e6);
+            }
+            const double tick = median (ticks);
+            std::printf ("    the editor's own quiet tick: %.1f us, at 4 Hz %.3f %% of a core\n", tick,
+                         tick * 4.0 * 1e-4);
+        }
         editor.removeFromDesktop();
     }
 
