@@ -42,8 +42,9 @@ Picture render (float scale, const char* levelDb)
 {
     const auto file = juce::File::createTempFile (".png");
     juce::ChildProcess renderer;
-    const juce::StringArray command { KESTRION_RENDER, "--editor-png", file.getFullPathName(), "--scale",
-                                      juce::String (scale), "--level", levelDb };
+    const juce::StringArray command { KESTRION_RENDER, "--editor-png",       file.getFullPathName(),
+                                      "--scale",       juce::String (scale), "--level",
+                                      levelDb };
     EXPECT_TRUE (renderer.start (command));
     const auto output = renderer.readAllProcessOutput();
     EXPECT_EQ (renderer.getExitCode(), 0u) << output;
@@ -77,8 +78,8 @@ TEST (EditorPicture, SceneLightsAndLogoAtBothScales)
         ASSERT_TRUE (scene.isValid());
         for (const auto point : { juce::Point<float> (40, 100), { 920, 100 }, { 620, 420 }, { 250, 60 } })
         {
-            const auto inScene = scene.getPixelAt (juce::roundToInt (point.x * scale),
-                                                   juce::roundToInt ((point.y - 40.0f) * scale));
+            const auto inScene =
+                scene.getPixelAt (juce::roundToInt (point.x * scale), juce::roundToInt ((point.y - 40.0f) * scale));
             EXPECT_LE (difference (quiet.at (point.x, point.y), inScene), 6) << point.toString();
             EXPECT_LE (difference (full.at (point.x, point.y), inScene), 6) << point.toString();
         }
