@@ -1,5 +1,6 @@
-// kestrion-editor-bench: what the editor, its scene art included, costs the host's message thread. Run it in an X session (or under
-// xvfb-run): the editor opens in a real window and the framework's own timer and repaints run as in a host.
+// kestrion-editor-bench: what the editor, its scene art included, costs the host's message thread. Run it in
+// an X session (or under xvfb-run): the editor opens in a real window and the framework's own timer and
+// repaints run as in a host.
 
 #include "common/BareXServer.h"
 #include "core/PluginProcessor.h"
@@ -104,8 +105,9 @@ Load messageThreadLoad (KSTNProcessor& processor, std::function<int()> interval,
     return { 100.0 * cpu / wall, interval() };
 }
 
-// An editor's construction and first full paint, in milliseconds. Cold: nothing decoded yet in this
-// process (as when a host opens the first editor); warm: the pictures another editor decoded are shared.
+// An editor's construction and first full paint, in milliseconds. Cold: no picture decoded yet in this
+// process (as when a host opens the first editor); warm: the pictures an earlier editor decoded are still
+// in the framework's image cache.
 double openEditor (KSTNProcessor& processor, float scale, bool cold)
 {
     if (cold)
@@ -146,7 +148,7 @@ int main (int argc, char** argv)
                 warm.push_back (openEditor (processor, scale, false));
             }
             std::printf ("  open at scale %.0f (construct + first full paint): pictures decoded afresh %.1f ms "
-                         "(worst %.1f), pictures shared with an open editor %.1f ms\n",
+                         "(worst %.1f), pictures still cached %.1f ms\n",
                          (double) scale, median (cold), *std::max_element (cold.begin(), cold.end()), median (warm));
         }
     }
