@@ -153,16 +153,17 @@ int main (int argc, char** argv)
         }
     }
 
+    for (const float scale : { 1.0f, 2.0f })
     {
         // What the framework's own window costs with nothing in it, for comparison with the idle figures.
         juce::Component empty;
         empty.setOpaque (true);
-        empty.setBounds (0, 0, 960, 600);
+        empty.setBounds (0, 0, juce::roundToInt (960 * scale), juce::roundToInt (600 * scale));
         empty.addToDesktop (0);
         empty.setVisible (true);
-        const auto bare = messageThreadLoad (
-            processor, [] { return 0; }, false);
-        std::printf ("  an empty framework window, idle: %.2f %% of a core\n", bare.percent);
+        const auto bare = messageThreadLoad (processor, [] { return 0; }, false);
+        std::printf ("  an empty framework window of %d x %d, idle: %.2f %% of a core\n", empty.getWidth(),
+                     empty.getHeight(), bare.percent);
     }
 
     for (const float scale : { 1.0f, 2.0f })
