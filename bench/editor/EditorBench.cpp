@@ -161,7 +161,8 @@ int main (int argc, char** argv)
         empty.setBounds (0, 0, juce::roundToInt (960 * scale), juce::roundToInt (600 * scale));
         empty.addToDesktop (0);
         empty.setVisible (true);
-        const auto bare = messageThreadLoad (processor, [] { return 0; }, false);
+        const auto bare = messageThreadLoad (
+            processor, [] { return 0; }, false);
         std::printf ("  an empty framework window of %d x %d, idle: %.2f %% of a core\n", empty.getWidth(),
                      empty.getHeight(), bare.percent);
     }
