@@ -18,8 +18,9 @@ tests() {
     cmake --build "$build" -j "$(nproc)"
     ctest --test-dir "$build" --output-on-failure --no-tests=error -j "$(nproc)" -LE gui
     # The tests that open windows and send real pointer and key events share one X server's focus and
-    # timing, so they run one at a time.
-    ctest --test-dir "$build" --output-on-failure --no-tests=error -L gui
+    # timing, so they run one at a time. The editor inside the hosted plug-ins (label hosting) runs in the
+    # AddressSanitizer stage instead, where a leak or a use after free shows; ctest -L hosting runs it here.
+    ctest --test-dir "$build" --output-on-failure --no-tests=error -L gui -LE hosting
 }
 
 stage "source format" bash "$here/scripts/check-format.sh"

@@ -1,5 +1,6 @@
-// kestrion-editor-bench: what the editor costs the host's message thread. Run it in an X session (or under
-// xvfb-run): the editor opens in a real window and the framework's own timer and repaints run as in a host.
+// kestrion-editor-bench: what the editor, its scene art included, costs the host's message thread. Run it in
+// an X session (or under xvfb-run): the editor opens in a real window and the framework's own timer and
+// repaints run as in a host.
 
 #include "common/BareXServer.h"
 #include "core/PluginProcessor.h"
@@ -7,8 +8,11 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <ctime>
+#include <functional>
 #include <thread>
 #include <vector>
 
@@ -42,8 +46,10 @@ void runMessageLoop (int milliseconds)
         juce::dispatchNextMessageOnSystemQueue (false);
 }
 
-// Plays the host's audio thread: blocks of a tone whose level moves (or of silence) through the processor,
-// which raises the meters the editor reads.
+// Plays the host's audio thread: blocks of silence through the processor, every 5.3 ms. While `moving`,
+// it also raises the output meters the editor reads so that the editor's light level (0 at -42 dBFS and
+// below, 1 at -6 dBFS and above) sweeps 0 -> 1 -> 0 every two seconds: the meters, the logo's glow and
+// both light sprites then go through all their steps, as with a voice that rises and falls.
 struct LevelFeeder
 {
     LevelFeeder (KSTNProcessor& p, bool moving)
@@ -52,14 +58,20 @@ struct LevelFeeder
             {
                 juce::AudioBuffer<float> buffer (2, 256);
                 juce::MidiBuffer midi;
-                double phase = 0.0;
-                for (int block = 0; running; ++block)
+                const auto started = std::chrono::steady_clock::now();
+                while (running)
                 {
-                    const float level = moving ? 0.05f + 0.2f * (1.0f + std::sin ((float) block * 0.05f)) : 0.0f;
-                    for (int i = 0; i < buffer.getNumSamples(); ++i, phase += 0.05)
-                        for (int c = 0; c < 2; ++c)
-                            buffer.setSample (c, i, level * (float) std::sin (phase));
+                    buffer.clear();
                     p.processBlock (buffer, midi);
+                    if (moving)
+                    {
+                        const double seconds =
+                            std::chrono::duration<double> (std::chrono::steady_clock::now() - started).count();
+                        const double level = 1.0 - std::abs (2.0 * std::fmod (seconds / 2.0, 1.0) - 1.0);
+                        const auto peak = (float) juce::Decibels::decibelsToGain (-42.0 + 36.0 * level);
+                        p.getMeters().raiseOutput (peak, peak);
+                        p.getMeters().raiseInput (peak, peak);
+                    }
                     std::this_thread::sleep_for (std::chrono::microseconds (5333));
                 }
             })
@@ -74,22 +86,41 @@ struct LevelFeeder
     std::thread thread;
 };
 
-// Percent of one core the message thread spends over a stretch with the editor showing.
-double messageThreadLoad (KSTNProcessor& processor, ZoderEditor& editor, bool moving)
+struct Load
+{
+    double percent = 0.0;
+    int interval = 0;
+};
+
+// Percent of one core the message thread spends over a stretch with the window showing.
+Load messageThreadLoad (KSTNProcessor& processor, std::function<int()> interval, bool moving)
 {
     LevelFeeder feeder (processor, moving);
     runMessageLoop (moving ? 300 : 1600); // settle; silence needs over a second to count as idle
     const double cpu0 = threadCpuSeconds();
     const double wall0 = juce::Time::getMillisecondCounterHiRes();
-    runMessageLoop (3000);
+    runMessageLoop (4000);
     const double cpu = threadCpuSeconds() - cpu0;
     const double wall = (juce::Time::getMillisecondCounterHiRes() - wall0) / 1000.0;
-    std::printf ("    timer %d ms, ", editor.motionInterval());
-    return 100.0 * cpu / wall;
+    return { 100.0 * cpu / wall, interval() };
+}
+
+// An editor's construction and first full paint, in milliseconds. Cold: no picture decoded yet in this
+// process (as when a host opens the first editor); warm: the pictures an earlier editor decoded are still
+// in the framework's image cache.
+double openEditor (KSTNProcessor& processor, float scale, bool cold)
+{
+    if (cold)
+        juce::ImageCache::releaseUnusedImages();
+    const double t0 = juce::Time::getMillisecondCounterHiRes();
+    ZoderEditor editor (processor);
+    editor.setScale (scale);
+    const auto first = editor.createComponentSnapshot (editor.getLocalBounds(), true, 1.0f);
+    return juce::Time::getMillisecondCounterHiRes() - t0;
 }
 }
 
-int main()
+int main (int argc, char** argv)
 {
     juce::ScopedJuceInitialiser_GUI juceRuntime;
     auto* display = testkit::prepareBareXServer();
@@ -99,44 +130,87 @@ int main()
                       "kestrion-editor-bench needs an X display (try xvfb-run -a -s \"-screen 0 2560x1600x24\").\n");
         return 1;
     }
+    // --idle-only: only the idle stretches, for a profiler.
+    const bool idleOnly = argc > 1 && juce::String (argv[1]) == "--idle-only";
 
     KSTNProcessor processor;
     processor.setPlayConfigDetails (2, 2, 48000.0, 256);
     processor.prepareToPlay (48000.0, 256);
-    std::printf ("Editor, message thread (medians; the machine may be shared)\n");
+    std::printf ("Editor with its scene art, message thread (medians; the machine may be shared)\n");
+    if (! idleOnly)
     {
-        std::vector<double> opens;
-        for (int i = 0; i < 7; ++i)
+        for (const float scale : { 1.0f, 2.0f })
         {
-            const double t0 = juce::Time::getMillisecondCounterHiRes();
-            ZoderEditor editor (processor);
-            editor.setScale (1.0f);
-            const auto first = editor.createComponentSnapshot (editor.getLocalBounds());
-            opens.push_back (juce::Time::getMillisecondCounterHiRes() - t0);
+            std::vector<double> cold, warm;
+            for (int i = 0; i < 7; ++i)
+            {
+                cold.push_back (openEditor (processor, scale, true));
+                warm.push_back (openEditor (processor, scale, false));
+            }
+            std::printf ("  open at scale %.0f (construct + first full paint): pictures decoded afresh %.1f ms "
+                         "(worst %.1f), pictures still cached %.1f ms\n",
+                         (double) scale, median (cold), *std::max_element (cold.begin(), cold.end()), median (warm));
         }
-        std::printf ("  open (construct + first full paint): %.1f ms\n", median (opens));
     }
 
-    for (float scale : { 1.0f, 2.0f })
+    for (const float scale : { 1.0f, 2.0f })
+    {
+        // What the framework's own window costs with nothing in it, for comparison with the idle figures.
+        juce::Component empty;
+        empty.setOpaque (true);
+        empty.setBounds (0, 0, juce::roundToInt (960 * scale), juce::roundToInt (600 * scale));
+        empty.addToDesktop (0);
+        empty.setVisible (true);
+        const auto bare = messageThreadLoad (
+            processor, [] { return 0; }, false);
+        std::printf ("  an empty framework window of %d x %d, idle: %.2f %% of a core\n", empty.getWidth(),
+                     empty.getHeight(), bare.percent);
+    }
+
+    for (const float scale : { 1.0f, 2.0f })
     {
         ZoderEditor editor (processor);
         editor.setScale (scale);
-        std::vector<double> paints;
-        for (int i = 0; i < 15; ++i)
+        std::printf ("  scale %.0f (%d x %d)\n", (double) scale, editor.getWidth(), editor.getHeight());
+        if (! idleOnly)
         {
-            const double t0 = juce::Time::getMillisecondCounterHiRes();
-            const auto image = editor.createComponentSnapshot (editor.getLocalBounds());
-            paints.push_back (juce::Time::getMillisecondCounterHiRes() - t0);
+            std::vector<double> paints;
+            for (int i = 0; i < 15; ++i)
+            {
+                const double t0 = juce::Time::getMillisecondCounterHiRes();
+                const auto image = editor.createComponentSnapshot (editor.getLocalBounds(), true, 1.0f);
+                paints.push_back (juce::Time::getMillisecondCounterHiRes() - t0);
+            }
+            std::printf ("    full repaint: %.2f ms\n", median (paints));
         }
-        std::printf ("  scale %.0f (%d x %d)\n    full repaint: %.2f ms\n", scale, editor.getWidth(),
-                     editor.getHeight(), median (paints));
 
         editor.addToDesktop (0);
         editor.setVisible (true);
-        const double animating = messageThreadLoad (processor, editor, true);
-        std::printf ("animating: %.2f %% of a core\n", animating);
-        const double idle = messageThreadLoad (processor, editor, false);
-        std::printf ("idle: %.2f %% of a core\n", idle);
+        const auto interval = [&editor] { return editor.motionInterval(); };
+        if (! idleOnly)
+        {
+            const auto animating = messageThreadLoad (processor, interval, true);
+            std::printf ("    animating (level sweeping 0 -> 1 -> 0: meters, logo glow, light sprites): timer %d ms, "
+                         "%.2f %% of a core\n",
+                         animating.interval, animating.percent);
+        }
+        const auto idle = messageThreadLoad (processor, interval, false);
+        std::printf ("    idle (output quiet): timer %d ms, %.2f %% of a core\n", idle.interval, idle.percent);
+        {
+            // The editor's own share of that: one quiet motion tick, timed alone (the rest is the framework's
+            // window, as the empty window shows).
+            std::vector<double> ticks;
+            double now = juce::Time::getMillisecondCounterHiRes();
+            for (int i = 0; i < 200; ++i)
+            {
+                const double t0 = threadCpuSeconds();
+                editor.tick (now += 250.0, {});
+                ticks.push_back ((threadCpuSeconds() - t0) * 1e6);
+            }
+            const double tick = median (ticks);
+            std::printf ("    the editor's own quiet tick: %.1f us, at 4 Hz %.3f %% of a core\n", tick,
+                         tick * 4.0 * 1e-4);
+        }
         editor.removeFromDesktop();
     }
 

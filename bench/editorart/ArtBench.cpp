@@ -161,7 +161,8 @@ int main (int argc, char** argv)
     const auto constructed = Clock::now();
     Art a;
     const auto constructMs = millisecondsSince (constructed);
-    std::printf ("scene art, sprites and logo constructed (images decoded, sprites built): %.1f ms\n", constructMs);
+    // The pictures are decoded when a scale first needs them, so the cold sweep below includes that.
+    std::printf ("scene art, sprites and logo constructed (pictures load on first draw): %.1f ms\n", constructMs);
 
     for (const float scale : { 1.0f, 2.0f })
     {

@@ -40,7 +40,6 @@ ZoderEditor::ZoderEditor (KSTNProcessor& p, brindlewick::update::UpdateChecker::
     inputMeter.setLabel ("IN");
     outputMeter.setLabel ("OUT");
 
-    tooltipWindow = std::make_unique<juce::TooltipWindow> (this, 700);
     sizeSaver.callback = [this] { windowsize::save (product, (float) getWidth() / (float) designWidth); };
 
     kitFonts = editorresources::dmSans();
@@ -50,7 +49,7 @@ ZoderEditor::ZoderEditor (KSTNProcessor& p, brindlewick::update::UpdateChecker::
 
     lookAndFeel = std::make_unique<zoder::LookAndFeel> (fonts);
     setLookAndFeel (lookAndFeel.get());
-    tooltipWindow->setLookAndFeel (lookAndFeel.get());
+    tooltips.setLookAndFeel (lookAndFeel.get());
 
     addAndMakeVisible (content);
     content.setBounds (0, 0, designWidth, designHeight);
@@ -98,7 +97,7 @@ ZoderEditor::~ZoderEditor()
     for (auto* parameter : processor.getParameters())
         parameter->removeListener (this);
     closeWindows();
-    tooltipWindow->setLookAndFeel (nullptr);
+    tooltips.setLookAndFeel (nullptr);
     setLookAndFeel (nullptr);
 }
 

@@ -6,6 +6,7 @@
 #include "editor/header/PresetField.h"
 #include "editor/kstnkit/KitKeys.h"
 #include "editor/kstnkit/KitKnob.h"
+#include "editor/look/HoverTooltips.h"
 #include "editor/look/LookAndFeel.h"
 #include "editor/menus/EditorMenus.h"
 #include "editor/notices/NoticesOverlay.h"
@@ -118,6 +119,7 @@ public:
     bool isIdle() const noexcept { return idle; }
     int motionInterval() const noexcept { return getTimerInterval(); }
     SaveSize& getSizeSaver() noexcept { return sizeSaver; }
+    const zoder::HoverTooltips& getTooltips() const noexcept { return tooltips; }
 
     // Every click on a header key comes here with the key's name.
     void headerKeyClicked (const juce::String& name);
@@ -168,7 +170,7 @@ private:
     zoder::EngageKey engageKey;
     kstnkit::FootKey syncKey, tapeKey;
     kstnkit::SelectKey typeKey;
-    std::unique_ptr<juce::TooltipWindow> tooltipWindow;
+    zoder::HoverTooltips tooltips { *this, 700 };
     // After the look and feel, the content and the keys: both go first, closing their windows.
     zoder::EditorMenus menus { processor, *this };
     brindlewick::update::UpdateChecker updateChecker;

@@ -21,7 +21,6 @@ MidiLearnManager::MidiLearnManager (juce::AudioProcessorValueTreeState& paramete
 {
     for (auto& entry : table)
         entry.store (nullptr);
-    startTimerHz (60);
 }
 
 MidiLearnManager::~MidiLearnManager()
@@ -100,8 +99,28 @@ void MidiLearnManager::setState (State newState)
 {
     state = newState;
     audioState.store (newState);
+    updateTimer();
     if (onChange)
         onChange();
+}
+
+void MidiLearnManager::updateTimer()
+{
+    // Without mappings the audio thread queues nothing, and only a listening learn can capture a controller.
+    // (May run on the host's state-restoring thread: the framework's timers may be started from any thread.)
+    if (state == State::Listening || ! mappings.empty())
+    {
+        if (! isTimerRunning())
+        {
+            // What was queued after the last tick belonged to mappings that are gone since.
+            fifo.read (fifo.getNumReady());
+            startTimerHz (60);
+        }
+    }
+    else
+    {
+        stopTimer();
+    }
 }
 
 void MidiLearnManager::startLearn()
@@ -176,6 +195,7 @@ void MidiLearnManager::rebuildAtomicTable()
         if (auto* parameter = tree.getParameter (m.paramId))
             table[(size_t) ((m.channel - 1) * numControllers + m.cc)].store (parameter);
     }
+    updateTimer();
 }
 
 void MidiLearnManager::saveToState()

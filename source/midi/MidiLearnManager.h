@@ -9,7 +9,8 @@
 #include <vector>
 
 // Ties MIDI control-change controllers to parameters. The audio thread only looks controllers up in a
-// lock-free table and queues values; a 60 Hz message-thread timer sets the parameters.
+// lock-free table and queues values; a 60 Hz message-thread timer sets the parameters. The timer runs only
+// while it has something to look at: a learn waiting for a controller, or mappings whose values may arrive.
 class MidiLearnManager : private juce::Timer
 {
 public:
@@ -55,6 +56,8 @@ public:
     int getLearnedChannel() const noexcept { return learnedChannel; }
 
     void timerCallback() override;
+    // Whether the timer runs (it has a learn to watch or mapped values to pass on).
+    bool isPolling() const noexcept { return isTimerRunning(); }
 
     std::function<void()> onChange;
 
@@ -63,6 +66,7 @@ private:
     void pushValue (juce::RangedAudioParameter* p, float value) noexcept;
     void applyPendingValues();
     void setState (State newState);
+    void updateTimer();
 
     juce::AudioProcessorValueTreeState& tree;
     std::vector<Mapping> mappings;

@@ -52,6 +52,35 @@ struct ChangeCounter : juce::AudioProcessorParameter::Listener
 };
 }
 
+// The message-thread timer runs only while there is a learn to watch or a mapping to serve, so an
+// instance nobody maps costs the host nothing between blocks.
+TEST (MidiLearn, TimerRunsOnlyWhileListeningOrMapped)
+{
+    KSTNProcessor p;
+    auto& midi = p.getMidiLearn();
+    EXPECT_FALSE (midi.isPolling());
+    midi.startLearn();
+    EXPECT_TRUE (midi.isPolling());
+    midi.cancel();
+    EXPECT_FALSE (midi.isPolling());
+
+    learn (p, "size", 1, 20);
+    EXPECT_TRUE (midi.isPolling());
+    send (p, 1, 20, 0);
+    EXPECT_NEAR (real (p, "size"), -1.0f, 1e-6f);
+    midi.removeMapping ("size");
+    EXPECT_FALSE (midi.isPolling());
+
+    // Restored mappings start it again.
+    learn (p, "metal", 2, 30);
+    juce::MemoryBlock state;
+    p.getStateInformation (state);
+    KSTNProcessor restored;
+    EXPECT_FALSE (restored.getMidiLearn().isPolling());
+    restored.setStateInformation (state.getData(), (int) state.getSize());
+    EXPECT_TRUE (restored.getMidiLearn().isPolling());
+}
+
 TEST (MidiLearn, LearnCycleMapsAControllerOnOneChannel)
 {
     KSTNProcessor p;

@@ -1,6 +1,7 @@
 // What the controls do to the parameters and the undo history, and how they follow the processor.
 
 #include "EditorFixture.h"
+#include "RealInputKit.h"
 
 using namespace editortest;
 
@@ -189,6 +190,46 @@ TEST_F (Behaviour, EveryParameterControlHasATitleAndTabReachesTheKnobs)
     editor->knobFor ("size")->grabKeyboardFocus();
     const auto traverser = editor->getContent().createKeyboardFocusTraverser();
     EXPECT_EQ (traverser->getNextComponent (editor->knobFor ("size")), editor->knobFor ("metal"));
+}
+
+// SYNC, TAPE and the engage key are switches to a screen reader: checked while on, with "On" or "Off" as
+// their value, following automation; toggling one from the client changes its parameter as a click does.
+TEST_F (Behaviour, OnOffKeysTellAccessibilityClientsTheirState)
+{
+    open();
+    editor->addToDesktop (0);
+    editor->setVisible (true);
+    struct Case
+    {
+        juce::Button* key;
+        const char* id;
+        bool onWhenParameterIsOn; // the engage key is lit while "bypass" is off
+    };
+    for (const auto& c : { Case { &editor->getSyncKey(), "sync", true }, Case { &editor->getTapeKey(), "tape", true },
+                           Case { &editor->getEngageKey(), "bypass", false } })
+    {
+        SCOPED_TRACE (c.id);
+        auto* handler = c.key->getAccessibilityHandler();
+        ASSERT_NE (handler, nullptr);
+        ASSERT_NE (handler->getValueInterface(), nullptr);
+        EXPECT_EQ (handler->getRole(), juce::AccessibilityRole::toggleButton);
+        EXPECT_TRUE (handler->getCurrentState().isCheckable());
+        for (const float value : { 1.0f, 0.0f })
+        {
+            setReal (c.id, value);
+            editor->refreshKeys();
+            const bool on = (value > 0.5f) == c.onWhenParameterIsOn;
+            EXPECT_EQ (handler->getCurrentState().isChecked(), on) << value;
+            EXPECT_EQ (handler->getValueInterface()->getCurrentValueAsString(), on ? "On" : "Off") << value;
+        }
+
+        const auto steps = undoSteps();
+        ASSERT_TRUE (handler->getActions().invoke (juce::AccessibilityActionType::toggle));
+        pump (100); // the framework delivers the click as a message
+        EXPECT_FLOAT_EQ (param (c.id), 1.0f);
+        EXPECT_EQ (undoSteps(), steps + 1);
+        EXPECT_EQ (handler->getCurrentState().isChecked(), c.onWhenParameterIsOn);
+    }
 }
 
 TEST_F (Behaviour, NoticesCoverTheWholeWindowAndCloseWithEscape)

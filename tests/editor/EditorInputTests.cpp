@@ -53,4 +53,30 @@ TEST_P (RealInput, DragDoubleClickToggleAndEngage)
     editor->removeFromDesktop();
 }
 
+// Tooltips exist while the pointer is over the editor: a tip shows after the pointer rests on a control,
+// and the tooltip window (which watches the pointer all the time) goes when the pointer leaves.
+TEST_P (RealInput, TooltipsOnlyWhileThePointerIsOver)
+{
+    open();
+    editor->setScale (GetParam());
+    editor->setTopLeftPosition (40, 40);
+    editor->addToDesktop (0);
+    editor->setVisible (true);
+    xdotool ({ "mousemove", "1500", "1500" });
+    pump (300);
+    EXPECT_EQ (editor->getTooltips().getWindow(), nullptr);
+
+    moveTo ({ 168, 318 }); // SIZE
+    moveTo ({ 170, 320 });
+    pump (1200);
+    auto* window = editor->getTooltips().getWindow();
+    ASSERT_NE (window, nullptr);
+    EXPECT_TRUE (window->isVisible());
+
+    xdotool ({ "mousemove", "1500", "1500" });
+    pump (300);
+    EXPECT_EQ (editor->getTooltips().getWindow(), nullptr);
+    editor->removeFromDesktop();
+}
+
 INSTANTIATE_TEST_SUITE_P (Scales, RealInput, ::testing::Values (1.0f, 1.5f));

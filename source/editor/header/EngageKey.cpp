@@ -2,6 +2,7 @@
 
 #include "editor/header/Icons.h"
 #include "editor/kit/KitTypes.h"
+#include "editor/kit/SwitchAccessibility.h"
 #include "editor/look/Palette.h"
 
 namespace zoder
@@ -21,6 +22,13 @@ void EngageKey::setEngaged (bool on)
         return;
     engaged = on;
     repaint();
+    if (auto* handler = getAccessibilityHandler())
+        handler->notifyAccessibilityEvent (juce::AccessibilityEvent::valueChanged);
+}
+
+std::unique_ptr<juce::AccessibilityHandler> EngageKey::createAccessibilityHandler()
+{
+    return sparkkit::switchAccessibility (*this, [this] { return engaged; });
 }
 
 juce::Rectangle<float> EngageKey::discBounds() const

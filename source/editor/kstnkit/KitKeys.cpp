@@ -1,5 +1,7 @@
 #include "editor/kstnkit/KitKeys.h"
 
+#include "editor/kit/SwitchAccessibility.h"
+
 namespace kstnkit
 {
 namespace
@@ -36,6 +38,11 @@ void FootKey::mouseUp (const juce::MouseEvent& e)
     if (! learnClick)
         sparkkit::Key::mouseUp (e);
     learnClick = false;
+}
+
+std::unique_ptr<juce::AccessibilityHandler> FootKey::createAccessibilityHandler()
+{
+    return sparkkit::switchAccessibility (*this, [this] { return getToggleState(); });
 }
 
 SelectKey::SelectKey (const sparkkit::KitFonts& kitFonts, sparkkit::Finish keyFinish, const juce::String& name,

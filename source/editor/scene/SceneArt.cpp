@@ -13,9 +13,10 @@ float physicalScale (juce::Graphics& g)
 
 SceneArt::SceneArt()
 {
-    scene = { image ("scene@1x.jpg"), image ("scene@2x.jpg"), { 0.0f, 40.0f, 960.0f, 504.0f } };
-    glow = { sprite ("glow", "1x"), sprite ("glow", "2x"), { 300.0f, 228.0f, 360.0f, 184.0f } };
-    ring = { sprite ("ring", "1x"), sprite ("ring", "2x"), { 316.0f, 182.0f, 328.0f, 46.0f } };
+    const auto density = [] (int d) { return juce::String (d) + "x"; };
+    scene = { [density] (int d) { return image ("scene@" + density (d) + ".jpg"); }, { 0.0f, 40.0f, 960.0f, 504.0f } };
+    glow = { [density] (int d) { return sprite ("glow", density (d)); }, { 300.0f, 228.0f, 360.0f, 184.0f } };
+    ring = { [density] (int d) { return sprite ("ring", density (d)); }, { 316.0f, 182.0f, 328.0f, 46.0f } };
 }
 
 juce::Image SceneArt::image (const juce::String& name)
@@ -27,7 +28,15 @@ juce::Image SceneArt::image (const juce::String& name)
 
 juce::Image SceneArt::sprite (const juce::String& name, const juce::String& density)
 {
-    return spriteFrom (image (name + "@" + density + ".jpg"), image (name + "-alpha@" + density + ".png"));
+    const auto key = ("sprite:" + name + "@" + density).hashCode64();
+    auto built = juce::ImageCache::getFromHashCode (key);
+    if (! built.isValid())
+    {
+        built = spriteFrom (image (name + "@" + density + ".jpg"), image (name + "-alpha@" + density + ".png"));
+        if (built.isValid())
+            juce::ImageCache::addImageToCache (built, key);
+    }
+    return built;
 }
 
 juce::Image SceneArt::spriteFrom (const juce::Image& colour, const juce::Image& alpha)
@@ -58,16 +67,30 @@ juce::Image SceneArt::spriteFrom (const juce::Image& colour, const juce::Image& 
     return result;
 }
 
+const juce::Image& SceneArt::Scaled::atDensity (int density)
+{
+    auto& loaded = density == 1 ? loadedOne : loadedTwo;
+    auto& picture = density == 1 ? one : two;
+    if (loader != nullptr && ! loaded)
+    {
+        picture = loader (density);
+        loaded = true;
+    }
+    return picture;
+}
+
 juce::Image SceneArt::Scaled::imageFor (float scale)
 {
-    if (one.isValid() && std::abs (scale - 1.0f) < 0.001f)
+    if (std::abs (scale - 1.0f) < 0.001f && atDensity (1).isValid())
         return one;
-    if (two.isValid() && std::abs (scale - 2.0f) < 0.001f)
+    if (std::abs (scale - 2.0f) < 0.001f && atDensity (2).isValid())
         return two;
     if (cached.isValid() && std::abs (scale - cachedScale) <= 0.001f)
         return cached;
 
-    const auto& source = (scale > 1.0f && two.isValid()) ? two : (one.isValid() ? one : two);
+    // Rescaled down from @2x above scale 1, otherwise from @1x; either one when the other is missing.
+    const auto& preferred = atDensity (scale > 1.0f ? 2 : 1);
+    const auto& source = preferred.isValid() ? preferred : atDensity (scale > 1.0f ? 1 : 2);
     if (! source.isValid())
         return {};
     cached = source.rescaled (juce::jmax (1, juce::roundToInt (rect.getWidth() * scale)),
@@ -77,13 +100,15 @@ juce::Image SceneArt::Scaled::imageFor (float scale)
     return cached;
 }
 
-void SceneArt::Scaled::draw (juce::Graphics& g, juce::Point<float> origin, float opacity)
+bool SceneArt::Scaled::draw (juce::Graphics& g, juce::Point<float> origin, float opacity)
 {
-    if (opacity <= 0.0f || isEmpty())
-        return;
+    if (opacity <= 0.0f)
+        return false;
 
     const auto scale = physicalScale (g);
     const auto picture = imageFor (scale);
+    if (! picture.isValid())
+        return false;
     const auto f = (float) picture.getWidth() / rect.getWidth();
 
     // Drawn pixel for pixel where the image was made for this scale, so the blit stays cheap.
@@ -93,16 +118,13 @@ void SceneArt::Scaled::draw (juce::Graphics& g, juce::Point<float> origin, float
                                                                : juce::Graphics::mediumResamplingQuality);
     g.drawImageTransformed (
         picture, juce::AffineTransform::scale (1.0f / f).translated (rect.getX() - origin.x, rect.getY() - origin.y));
+    return true;
 }
 
 void SceneArt::draw (juce::Graphics& g, juce::Point<float> origin)
 {
     const auto ox = origin.x, oy = origin.y;
-    if (! scene.isEmpty())
-    {
-        scene.draw (g, origin, 1.0f);
-    }
-    else
+    if (! scene.draw (g, origin, 1.0f))
     {
         const auto accent = zoder::palette().accent;
         juce::ColourGradient fill (accent.withMultipliedBrightness (0.34f).withMultipliedSaturation (0.85f),

@@ -2,6 +2,7 @@
 
 #include <juce_graphics/juce_graphics.h>
 
+#include <functional>
 #include <vector>
 
 // The main area's painted background, its dark pools behind the knobs and the two light sprites,
@@ -16,18 +17,26 @@ public:
     };
 
     // One picture at two pixel densities, placed at a design rectangle, with one image cached for
-    // the last other scale asked for.
+    // the last other scale asked for. Made from a loader, each density is decoded only when a scale
+    // first needs it: an editor on an ordinary screen never decodes the @2x pictures.
     struct Scaled
     {
+        // The picture for density 1 or 2; an invalid image when there is none.
+        using Loader = std::function<juce::Image (int density)>;
+
         Scaled() = default;
         Scaled (juce::Image atOne, juce::Image atTwo, juce::Rectangle<float> area)
-            : one (std::move (atOne)),
-              two (std::move (atTwo)),
-              rect (area)
+            : rect (area),
+              one (std::move (atOne)),
+              two (std::move (atTwo))
+        {
+        }
+        Scaled (Loader pictureLoader, juce::Rectangle<float> area)
+            : rect (area),
+              loader (std::move (pictureLoader))
         {
         }
 
-        juce::Image one, two; // for physical scales 1 and 2; either may be invalid
         juce::Rectangle<float> rect;
         juce::Image cached;
         float cachedScale = -1.0f;
@@ -36,10 +45,15 @@ public:
         // otherwise one rescaled once and kept until the scale changes.
         juce::Image imageFor (float scale);
 
-        // Draws the picture at its rectangle, shifted by -origin.
-        void draw (juce::Graphics& g, juce::Point<float> origin, float opacity);
+        // Draws the picture at its rectangle, shifted by -origin; false when there is no picture.
+        bool draw (juce::Graphics& g, juce::Point<float> origin, float opacity);
 
-        bool isEmpty() const noexcept { return ! one.isValid() && ! two.isValid(); }
+    private:
+        const juce::Image& atDensity (int density);
+
+        juce::Image one, two; // for physical scales 1 and 2; either may be invalid
+        Loader loader; // while set, the densities not yet asked for are still to be loaded
+        bool loadedOne = false, loadedTwo = false;
     };
 
     SceneArt();
@@ -47,7 +61,8 @@ public:
     // An embedded image by file name, decoded once; invalid when there is none by that name.
     static juce::Image image (const juce::String& name);
 
-    // name + "@" + density + ".jpg" with the alpha of name + "-alpha@" + density + ".png".
+    // name + "@" + density + ".jpg" with the alpha of name + "-alpha@" + density + ".png". Built once and
+    // kept in the framework's image cache, so every editor of the process shares it while one is open.
     static juce::Image sprite (const juce::String& name, const juce::String& density);
 
     // A colour picture with the brightness of a second one as its alpha; invalid when either is
