@@ -41,6 +41,14 @@ endfunction()
 
 target_include_directories(KestrionEffect PUBLIC ${CMAKE_SOURCE_DIR}/source)
 
+# Parsing JUCE's headers is most of the cost of compiling any of our files, so our sources read them
+# precompiled. JUCE's own module sources set options before including their headers and go without.
+set(KESTRION_PRECOMPILED_HEADERS
+    <juce_audio_utils/juce_audio_utils.h> <juce_dsp/juce_dsp.h> <juce_cryptography/juce_cryptography.h>)
+target_precompile_headers(KestrionEffect PRIVATE ${KESTRION_PRECOMPILED_HEADERS})
+file(GLOB juce_module_sources "${JUCE_MODULES_DIR}/*/*.cpp")
+set_source_files_properties(${juce_module_sources} TARGET_DIRECTORY KestrionEffect PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+
 target_compile_definitions(KestrionEffect
     PUBLIC
         "JucePlugin_LV2URI=\"${KESTRION_LV2_URI}\""
@@ -87,7 +95,24 @@ function(kestrion_link_product target)
     target_include_directories(${target} SYSTEM PRIVATE $<TARGET_PROPERTY:KestrionEffect,INCLUDE_DIRECTORIES>)
     target_compile_definitions(${target} PRIVATE $<TARGET_PROPERTY:KestrionEffect,COMPILE_DEFINITIONS>)
     target_link_libraries(${target} PRIVATE KestrionEffect)
+    get_target_property(type ${target} TYPE)
+    if(TARGET kestrion_precompiled_juce AND type STREQUAL "EXECUTABLE")
+        target_precompile_headers(${target} REUSE_FROM kestrion_precompiled_juce)
+    endif()
 endfunction()
+
+# The programs built on the product library compile with the same settings, so they share one
+# precompiled header: building it costs about two ordinary files, too much to pay per program. It is
+# built without a position-independence flag, which compiles as the executables' -fPIE does (the
+# compilers here default to PIE). Instrumented test builds give some programs other flags and go without.
+if(KESTRION_TEST_INSTRUMENTATION STREQUAL "")
+    add_library(kestrion_precompiled_juce OBJECT ${CMAKE_SOURCE_DIR}/cmake/PrecompiledJuce.cpp)
+    set_target_properties(kestrion_precompiled_juce PROPERTIES POSITION_INDEPENDENT_CODE OFF)
+    target_include_directories(kestrion_precompiled_juce SYSTEM PRIVATE $<TARGET_PROPERTY:KestrionEffect,INCLUDE_DIRECTORIES>)
+    target_compile_definitions(kestrion_precompiled_juce PRIVATE $<TARGET_PROPERTY:KestrionEffect,COMPILE_DEFINITIONS>)
+    target_link_libraries(kestrion_precompiled_juce PRIVATE juce::juce_recommended_config_flags)
+    target_precompile_headers(kestrion_precompiled_juce PRIVATE ${KESTRION_PRECOMPILED_HEADERS})
+endif()
 
 # Runs after JUCE's own step that writes the LV2 metadata.
 add_custom_command(TARGET KestrionEffect_LV2 POST_BUILD
