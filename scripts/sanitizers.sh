@@ -38,7 +38,7 @@ case "$kind" in
     tsan)
         flags="-fsanitize=thread"
         wanted='^kestrion_concurrency_tests$|^kestrion_core_tests$|^kestrion_voice_tests$'
-        selection=(-R '^concurrency\.|^voice\.DelayCache|^core\..*AnotherThread')
+        selection=(-R '^concurrency\.|^voice\.DelayCache|^voice\.VoiceWorker|^core\..*AnotherThread')
         windows=()
         export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$known/tsan.supp"
         ;;

@@ -8,7 +8,7 @@ void setReal (KSTNProcessor& processor, const char* id, float value)
     parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
 }
 
-std::unique_ptr<KSTNProcessor> makeProcessor (double rate, int channels, int block, const Scenario& scenario)
+std::unique_ptr<KSTNProcessor> makeProcessor (double rate, int channels, int block, const Scenario& scenario, bool live)
 {
     auto processor = std::make_unique<KSTNProcessor>();
     juce::AudioProcessor::BusesLayout layout;
@@ -18,6 +18,7 @@ std::unique_ptr<KSTNProcessor> makeProcessor (double rate, int channels, int blo
     processor->setBusesLayout (layout);
     if (scenario)
         scenario (*processor);
+    processor->setNonRealtime (! live);
     processor->prepareToPlay (rate, block);
     return processor;
 }

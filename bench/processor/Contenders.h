@@ -16,8 +16,11 @@ using Scenario = std::function<void (KSTNProcessor&)>;
 /** Sets a parameter in its own units, as the editor or a host would. */
 void setReal (KSTNProcessor& processor, const char* id, float value);
 
-/** A processor with the mono or stereo layout, the scenario applied, prepared at the rate. */
-std::unique_ptr<KSTNProcessor> makeProcessor (double rate, int channels, int block, const Scenario& scenario);
+/** A processor with the mono or stereo layout, the scenario applied, prepared at the rate. Unless
+    `live`, it is told that it renders offline, as the tables that run faster than real time need: it
+    then keeps its voice on the calling thread at every block size. */
+std::unique_ptr<KSTNProcessor> makeProcessor (double rate, int channels, int block, const Scenario& scenario,
+                                              bool live = false);
 
 class ProcessorRunner
 {

@@ -3,7 +3,7 @@
 // (the Rubber Band pitch-shifter plug-ins, measured by kestrion-bench-peer). Prints the tables and
 // writes the same figures as JSON. Not a test: compare ratios within one run, the machine is shared.
 //
-//   kestrion-bench [--quick] [--json FILE]
+//   kestrion-bench [--quick] [--live-only] [--json FILE]
 //
 // --quick measures 48 kHz stereo only (about a minute; the full run takes about seven). The JSON goes
 // to kestrion-bench.json beside the program unless told otherwise.
@@ -11,6 +11,7 @@
 #include "BenchSignals.h"
 #include "Contenders.h"
 #include "FloorRunner.h"
+#include "LiveRun.h"
 
 #include <malloc.h>
 
@@ -24,6 +25,8 @@ using namespace kstn::bench;
 constexpr double prerollSeconds = 0.25; // run untimed first: the first blocks fill buffers and caches
 constexpr double pieceSeconds = 0.25; // ours and the floor take turns on pieces this long
 constexpr int blockSizes[] = { 32, 64, 128, 512, 1024 };
+constexpr int liveBlockSizes[] = { 32, 64, 128 };
+constexpr double liveSeconds = 4.0;
 
 struct Plan
 {
@@ -352,8 +355,47 @@ juce::String cell (double value, const char* format)
     return value > 0.0 ? juce::String::formatted (format, value) : juce::String ("-");
 }
 
+const CpuRow* defaultStereoRow (const std::vector<CpuRow>& rows, double rate, int block)
+{
+    for (const auto& row : rows)
+        if (row.scenario == scenarios().front().name && row.channels == 2 && row.rate == rate && row.block == block)
+            return &row;
+    return nullptr;
+}
+
+void printLive (const std::vector<LiveFigures>& live, const std::vector<CpuRow>& rows)
+{
+    std::printf ("\nPlayed live: one call per period, paced by the clock, stereo, default settings, %.0f s each.\n"
+                 "Short host blocks give the voice's shifter a thread of its own (worker); the audio thread's\n"
+                 "CPU time per call (mean / p99 / worst us, p99 as a share of the period) is what must fit in\n"
+                 "the period. Floor and R3 p99: the same block in the table above (their audio thread does it\n"
+                 "all). CPU: the whole process, both threads, per second of audio. Missed: times the worker\n"
+                 "fell behind (heard as a gap).\n",
+                 liveSeconds);
+    std::printf ("%6s %5s %7s | %6s %6s | %-8s %-8s | %-22s %5s | %8s | %8s | %10s %10s\n", "rate", "block", "period",
+                 "worker", "missed", "latency", "measured", "ours audio thread", "p99", "wall p99", "CPU s/s",
+                 "floor p99", "R3 p99");
+    for (const auto& row : live)
+    {
+        const double period = 1.0e6 * row.block / row.rate;
+        const auto* offline = defaultStereoRow (rows, row.rate, row.block);
+        const double floorP99 = offline != nullptr ? offline->floorBlocks.p99Us : 0.0;
+        const double r3P99 = offline != nullptr ? peerFigure (offline->peer, "r3", "blockP99Us") : 0.0;
+        const auto share = [period] (double us)
+        { return us > 0.0 ? juce::String::formatted ("%.0f (%.0f%%)", us, 100.0 * us / period) : juce::String ("-"); };
+        const auto times = juce::String::formatted ("%.0f / %.0f / %.0f", row.audioThread.meanUs, row.audioThread.p99Us,
+                                                    row.audioThread.worstUs);
+        std::printf ("%6.0f %5d %7.0f | %6s %6d | %5.1f ms %5.1f ms | %-22s %4.0f%% | %8.0f | %8.4f | %10s %10s\n",
+                     row.rate, row.block, period, row.worker ? "yes" : "no", row.missedDeadlines,
+                     1000.0 * row.reportedLatency / row.rate, 1000.0 * row.measuredLatency / row.rate,
+                     times.toRawUTF8(), 100.0 * row.audioThread.p99Us / period, row.wallP99Us, row.cpuPerSecond,
+                     share (floorP99).toRawUTF8(), share (r3P99).toRawUTF8());
+    }
+}
+
 void printTable (const std::vector<CpuRow>& rows, const std::vector<LatencyRow>& latencies,
-                 const std::vector<PrepareRow>& prepares, long bytes, const InstanceFit& fit, const Plan& plan)
+                 const std::vector<PrepareRow>& prepares, long bytes, const InstanceFit& fit, const Plan& plan,
+                 const std::vector<LiveFigures>& live)
 {
     std::printf (
         "CPU seconds per second of audio (process CPU time, median of %d runs of %.0f s) and the slowest\n"
@@ -407,6 +449,8 @@ void printTable (const std::vector<CpuRow>& rows, const std::vector<LatencyRow>&
                      peerTimes ("r3").toRawUTF8(), peerTimes ("r2").toRawUTF8());
     }
 
+    printLive (live, rows);
+
     std::printf ("\nLatency, reported and measured (noise bursts, envelope correlation), stereo, 512-sample blocks:\n");
     std::printf ("%-7s %6s %7s | %9s %9s %6s | %8s %8s\n", "plugin", "rate", "shift", "reported", "measured", "diff",
                  "rep. ms", "meas. ms");
@@ -430,8 +474,9 @@ void printTable (const std::vector<CpuRow>& rows, const std::vector<LatencyRow>&
                  128.0 / 48000.0 * 1e6);
 }
 
-juce::var toJson (const std::vector<CpuRow>& rows, const std::vector<LatencyRow>& latencies,
-                  const std::vector<PrepareRow>& prepares, long bytes, const InstanceFit& fit, const Plan& plan)
+juce::var toJson (const std::vector<LiveFigures>& live, const std::vector<CpuRow>& rows,
+                  const std::vector<LatencyRow>& latencies, const std::vector<PrepareRow>& prepares, long bytes,
+                  const InstanceFit& fit, const Plan& plan)
 {
     auto root = object();
     root->setProperty ("quick", plan.quick);
@@ -499,6 +544,25 @@ juce::var toJson (const std::vector<CpuRow>& rows, const std::vector<LatencyRow>
     }
     root->setProperty ("latency", latency);
 
+    juce::Array<juce::var> played;
+    for (const auto& row : live)
+    {
+        auto item = object();
+        item->setProperty ("rate", row.rate);
+        item->setProperty ("block", row.block);
+        item->setProperty ("worker", row.worker);
+        item->setProperty ("missedDeadlines", row.missedDeadlines);
+        item->setProperty ("reportedLatency", row.reportedLatency);
+        item->setProperty ("measuredLatency", row.measuredLatency);
+        item->setProperty ("audioThreadMeanUs", row.audioThread.meanUs);
+        item->setProperty ("audioThreadP99Us", row.audioThread.p99Us);
+        item->setProperty ("audioThreadWorstUs", row.audioThread.worstUs);
+        item->setProperty ("wallP99Us", row.wallP99Us);
+        item->setProperty ("cpuPerSecond", row.cpuPerSecond);
+        played.add (item.get());
+    }
+    root->setProperty ("live", played);
+
     juce::Array<juce::var> prepare;
     for (const auto& row : prepares)
     {
@@ -535,7 +599,7 @@ int main (int argc, char** argv)
 
     if (args.contains ("--help") || args.contains ("-h"))
     {
-        std::printf ("usage: kestrion-bench [--quick] [--json FILE]\n");
+        std::printf ("usage: kestrion-bench [--quick] [--live-only] [--json FILE]\n");
         return 0;
     }
 
@@ -551,6 +615,17 @@ int main (int argc, char** argv)
     const auto jsonFile = jsonIndex >= 0 && jsonIndex + 1 < args.size()
         ? juce::File::getCurrentWorkingDirectory().getChildFile (args[jsonIndex + 1])
         : juce::File::getSpecialLocation (juce::File::currentExecutableFile).getSiblingFile ("kestrion-bench.json");
+
+    // --live-only: just the live table, without the figures it is compared with.
+    if (args.contains ("--live-only"))
+    {
+        std::vector<LiveFigures> live;
+        for (const double rate : plan.rates)
+            for (const int block : liveBlockSizes)
+                live.push_back (playLive (rate, block, liveSeconds));
+        printLive (live, {});
+        return 0;
+    }
 
     std::vector<PrepareRow> prepares;
     for (const double rate : plan.rates)
@@ -605,12 +680,20 @@ int main (int argc, char** argv)
                                            (int) row["reported"], (int) row["measured"] });
     }
 
+    std::vector<LiveFigures> live;
+    for (const double rate : plan.rates)
+        for (const int block : liveBlockSizes)
+        {
+            progress ("live at " + juce::String (rate) + " Hz, block " + juce::String (block));
+            live.push_back (playLive (rate, block, liveSeconds));
+        }
+
     progress ("instances at 48 kHz, block 128");
     const auto fit = measureInstances (plan.seconds);
     plan.loadAfter = loadAverage();
 
-    printTable (rows, latencies, prepares, bytes, fit, plan);
-    const auto json = toJson (rows, latencies, prepares, bytes, fit, plan);
+    printTable (rows, latencies, prepares, bytes, fit, plan, live);
+    const auto json = toJson (live, rows, latencies, prepares, bytes, fit, plan);
     if (jsonFile.replaceWithText (juce::JSON::toString (json)))
         std::printf ("\nThe same figures as JSON: %s\n", jsonFile.getFullPathName().toRawUTF8());
     return 0;

@@ -167,6 +167,7 @@ const juce::String KSTNProcessor::getName() const
 void KSTNProcessor::prepareToPlay (double rate, int maximumBlockSize)
 {
     sampleRate = rate > 0.0 ? rate : 48000.0;
+    engine.setOffline (isNonRealtime());
     engine.prepare (sampleRate, std::max (maximumBlockSize, 1), readSettings(), getMainBusNumOutputChannels());
     setLatencySamples (engine.getLatency());
 }
@@ -181,6 +182,7 @@ void KSTNProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBu
     for (int channel = getTotalNumInputChannels(); channel < getTotalNumOutputChannels(); ++channel)
         buffer.clear (channel, 0, buffer.getNumSamples());
 
+    engine.setOffline (isNonRealtime());
     engine.process (buffer, readSettings(), hostTransport());
 }
 

@@ -88,6 +88,10 @@ public:
     juce::AudioProcessorValueTreeState& getParameterTree() noexcept { return parameterTree; }
     // The peak levels the audio thread publishes; any thread may take them.
     kstn::Meters& getMeters() noexcept { return meters; }
+
+    // Whether the voice's shifter runs on a worker thread (live playing at short host blocks), and how
+    // often that worker fell behind the audio since it started: for diagnostics and the benchmark.
+    kstn::KestrionEngine::VoiceWorker getVoiceWorker() const noexcept { return engine.voiceWorker(); }
     kstn::UndoHistory& getHistory() noexcept { return history; }
     MidiLearnManager& getMidiLearn() noexcept { return midiLearn; }
 

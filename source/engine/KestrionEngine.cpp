@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <thread>
 
 namespace kstn
 {
@@ -62,14 +63,20 @@ double KestrionEngine::shiftDelaySamples (double semitones) const noexcept
     return interpolatePadDelay (pads, semitones);
 }
 
-// The chain runs in sub-blocks of a fixed size, so the host's block size changes nothing here.
-void KestrionEngine::prepare (double rate, int, const KestrionSettings& settings, int layoutChannels)
+// The chain runs in sub-blocks of a fixed size; the host's block size only decides whether the
+// voice's shifter gets a thread of its own.
+void KestrionEngine::prepare (double rate, int maximumBlockSize, const KestrionSettings& settings, int layoutChannels)
 {
     sampleRate = rate > 0.0 ? rate : 48000.0;
 
     voice.prepare (sampleRate, layoutChannels == 1 ? 1 : 2, false);
     pads = measurePadDelays (sampleRate);
     padMax = largestPad (pads);
+
+    if (const int margin = workerMarginFor (maximumBlockSize, padMax + voice.getDelay()); margin > 0)
+        voice.startWorker (margin);
+
+    voice.setWaitsForWorker (offline);
     latency = padMax + voice.getDelay();
 
     const juce::dsp::ProcessSpec stereo { sampleRate, static_cast<juce::uint32> (subBlock), 2 };
@@ -108,6 +115,30 @@ void KestrionEngine::prepare (double rate, int, const KestrionSettings& settings
     resetAllButVoice();
     startAt (settings);
     needsStart = true;
+}
+
+/*  The shifter runs one analysis hop at a time, and a hop's work cannot be split: where the host's
+    blocks are shorter than the shifter's, one call in a few carries a whole hop, at 64-sample
+    blocks more than half the period now and then. A worker thread takes that work off the audio
+    thread, at the cost of a margin of delay that gives it time to finish: up to 4 ms, never taking
+    the latency past 75 ms (what live monitoring tolerates), and at least a host block, so that the
+    call that posts a block never needs that block's own output. Not for offline rendering, where
+    the audio thread would only wait, nor without a second core. */
+int KestrionEngine::workerMarginFor (int maximumBlockSize, int latencyWithoutWorker) const
+{
+    if (offline || std::thread::hardware_concurrency() < 2 || maximumBlockSize >= voice.getBlockSize())
+        return 0;
+
+    const int wanted = (int) std::ceil (0.004 * sampleRate);
+    const int room = (int) std::floor (0.075 * sampleRate) - latencyWithoutWorker;
+    const int margin = std::min (wanted, room);
+    return margin + 8 >= std::max (maximumBlockSize, 1) ? margin : 0;
+}
+
+void KestrionEngine::setOffline (bool isOffline) noexcept
+{
+    offline = isOffline;
+    voice.setWaitsForWorker (isOffline);
 }
 
 void KestrionEngine::resetAllButVoice()

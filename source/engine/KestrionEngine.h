@@ -35,6 +35,10 @@ public:
     // the same samples as two equal channels at half the cost; stereo blocks then take their voice
     // from the left channel, so a host that changes its layout prepares again first.
     void prepare (double rate, int maximumBlockSize, const KestrionSettings& settings, int layoutChannels = 2);
+    // Whether the host renders faster than real time. Called before prepare, it keeps the voice on
+    // the audio thread; called while playing, it makes the voice wait for its worker however long
+    // that takes (a host that starts an offline render without preparing again).
+    void setOffline (bool isOffline) noexcept;
     // Puts every smoothed value at its target for these settings, without ramping.
     void startAt (const KestrionSettings& settings);
     // Audio thread: processes the first one or two channels of the buffer in place.
@@ -48,6 +52,13 @@ public:
     double shiftDelaySamples (double semitones) const noexcept;
 
     int getLatency() const noexcept { return latency; }
+
+    struct VoiceWorker
+    {
+        bool running;
+        int missedDeadlines;
+    };
+    VoiceWorker voiceWorker() const noexcept { return { voice.hasWorker(), voice.getMissedDeadlines() }; }
 
     // Where the two reverbs of SPACE stand.
     using SpaceState = SpaceStage::State;
@@ -73,6 +84,7 @@ private:
     void runPad (int numSamples) noexcept;
 
     void resetAllButVoice();
+    int workerMarginFor (int maximumBlockSize, int latencyWithoutWorker) const;
 
     Meters unpublished;
     Meters& meters;
@@ -80,6 +92,7 @@ private:
     double sampleRate = 48000.0;
     int latency = 0;
     bool needsStart = true;
+    bool offline = false;
 
     RbVoice voice;
     FixedDelay dryLine, bypassLine;

@@ -46,6 +46,9 @@ juce::AudioBuffer<float> noise (double rate, double seconds, float amplitude, in
 std::unique_ptr<kstn::KestrionEngine> prepared (double rate, const KestrionSettings& settings, int block)
 {
     auto engine = std::make_unique<kstn::KestrionEngine>();
+    // Tests render faster than real time and compare renders sample for sample, as an offline
+    // bounce does: the voice stays on the calling thread at every block size.
+    engine->setOffline (true);
     engine->prepare (rate, block, settings);
     return engine;
 }

@@ -251,7 +251,8 @@ extern "C"
     KESTRION_FORWARD_NOEXCEPT (int, pthread_rwlock_unlock, (pthread_rwlock_t * l), (l))
     KESTRION_FORWARD (int, sem_wait, (sem_t * s), (s))
     KESTRION_FORWARD (int, sem_timedwait, (sem_t * s, const timespec* t), (s, t))
-    KESTRION_FORWARD_NOEXCEPT (int, sem_post, (sem_t * s), (s))
+    // sem_post is left out on purpose: it never blocks or allocates (POSIX makes it safe even in a
+    // signal handler), and it is how the audio thread wakes the voice's worker thread.
 
     // Sleeping
     KESTRION_FORWARD (int, nanosleep, (const timespec* t, timespec* rest), (t, rest))

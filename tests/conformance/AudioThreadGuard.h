@@ -10,11 +10,11 @@
 //
 // Covered: malloc, calloc, realloc, reallocarray, free, aligned_alloc, posix_memalign, memalign, valloc
 // (and so operator new and delete); pthread mutex lock, trylock and unlock, condition variable waits and
-// signals, read-write locks, semaphores; nanosleep, clock_nanosleep, usleep, sleep, sched_yield; open,
+// signals, read-write locks, semaphore waits; nanosleep, clock_nanosleep, usleep, sleep, sched_yield; open,
 // openat, creat, read, write, pread, pwrite, readv, writev, close, fopen, fclose, fread, fwrite, fflush,
 // fputs, puts, printf, fprintf, vfprintf, poll, ppoll, select, epoll_wait, ioctl, mmap, munmap, and the
 // generic syscall() through which futex waits are made.
-// Not covered: calls the C library makes to itself (they do not go through the dynamic linker), inline
+// Not covered: posting a semaphore (it never blocks: that is how an audio thread wakes a worker), calls the C library makes to itself (they do not go through the dynamic linker), inline
 // system calls, and spinning on atomics.
 namespace audio
 {

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <thread>
 #include <vector>
 
@@ -152,6 +153,33 @@ TEST (Concurrency, MetersTakenWhileProcessing)
     }
     EXPECT_GT (highest, 0.0f);
     EXPECT_LE (highest, 1.0f);
+}
+
+// Played live at 64-sample blocks, the voice's shifter runs on a worker thread: blocks go to it and
+// back while the settings move, and preparing again stops that thread and starts another.
+TEST (Concurrency, VoiceWorkerHandsBlocksBackAndForth)
+{
+    KSTNProcessor processor;
+    juce::AudioBuffer<float> buffer (2, 64);
+    juce::Random random (63);
+    juce::MidiBuffer midi;
+
+    for (int round = 0; round < 2; ++round)
+    {
+        processor.prepareToPlay (48000.0, 64);
+        if (std::thread::hardware_concurrency() < 2)
+            GTEST_SKIP() << "one core: the voice keeps its shifter on the audio thread";
+        ASSERT_TRUE (processor.getVoiceWorker().running);
+
+        for (int i = 0; i < 400; ++i)
+        {
+            processor.getParameters()[0]->setValue (random.nextFloat());
+            fillNoise (buffer, random);
+            processor.processBlock (buffer, midi);
+            for (int c = 0; c < 2; ++c)
+                ASSERT_TRUE (std::isfinite (buffer.getMagnitude (c, 0, 64)));
+        }
+    }
 }
 
 // A host saving the session from its own thread while the user switches between the two compare slots

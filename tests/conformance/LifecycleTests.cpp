@@ -2,6 +2,8 @@
 
 #include <iostream>
 #include <map>
+#include <utility>
+#include <vector>
 
 namespace kstn::conformance
 {
@@ -103,7 +105,8 @@ TEST_P (HostedLifecycle, ProgramsSwitchedAtRandomAndRestored)
 
 // Every sample rate with every block size, each after a release and a fresh prepare, over noise at full
 // scale. All rates run in this one test: the first prepare at a rate measures the pitch shifter once per
-// process and binary, which the other rates and sizes then reuse.
+// process and binary, which the other rates and sizes then reuse. The latency is one figure per rate,
+// except that blocks shorter than the shifter's may add the worker thread's margin, never beyond 75 ms.
 TEST_P (HostedLifecycle, EveryRateAndBlockSizeWithReleaseAndRePrepare)
 {
     auto& instance = processor();
@@ -112,6 +115,7 @@ TEST_P (HostedLifecycle, EveryRateAndBlockSizeWithReleaseAndRePrepare)
     for (const double rate : sampleRates)
     {
         int latencyAtRate = -1;
+        std::vector<std::pair<int, int>> shortBlocks; // block, latency, for blocks under 1024
         for (const int block : blockSizes)
         {
             // Shortened runs take every fourth combination, so that each rate and each size still comes up.
@@ -128,11 +132,23 @@ TEST_P (HostedLifecycle, EveryRateAndBlockSizeWithReleaseAndRePrepare)
             // A plausibility bound: the shifter's windows are fixed in samples, so low rates see the most.
             EXPECT_GE (latency, 0);
             EXPECT_LT (latency, (int) (0.5 * rate));
+            if (block < 1024)
+            {
+                shortBlocks.emplace_back (block, latency);
+                continue;
+            }
             if (latencyAtRate >= 0)
             {
                 EXPECT_EQ (latency, latencyAtRate) << "the latency moved with the block size";
             }
             latencyAtRate = latency;
+        }
+        for (const auto& [block, latency] : shortBlocks)
+        {
+            if (latencyAtRate < 0)
+                break;
+            EXPECT_GE (latency, latencyAtRate) << (int) rate << " Hz, block " << block;
+            EXPECT_LE (latency, std::max (latencyAtRate, (int) (0.075 * rate))) << (int) rate << " Hz, block " << block;
         }
         if (latencyAtRate >= 0)
             std::cout << (int) rate << " Hz: latency " << latencyAtRate << " samples\n";

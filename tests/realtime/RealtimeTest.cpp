@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <functional>
 #include <string_view>
+#include <thread>
 #include <utility>
 
 namespace
@@ -86,6 +87,8 @@ TEST (RealtimeSafety, TheCounterSeesAllocations)
 }
 
 // Every parameter moved while audio runs, at block sizes a host may use, must not touch the heap.
+// Played live, the short blocks hand the voice's shifter to its worker thread; the last case then
+// gets blocks eight times longer than it was prepared for.
 TEST (RealtimeSafety, ProcessBlockNeverAllocates)
 {
     KSTNProcessor processor;
@@ -93,9 +96,16 @@ TEST (RealtimeSafety, ProcessBlockNeverAllocates)
     processor.setPlayHead (&head);
 
     juce::Random random (7);
-    for (const int block : { 1, 64, 300, 512, 1024 })
+    struct Case
     {
-        processor.prepareToPlay (48000.0, block);
+        int prepared, block;
+    };
+    for (const auto [prepared, block] : { Case { 1, 1 }, Case { 64, 64 }, Case { 300, 300 }, Case { 512, 512 },
+                                          Case { 1024, 1024 }, Case { 64, 512 } })
+    {
+        processor.prepareToPlay (48000.0, prepared);
+        EXPECT_EQ (processor.getVoiceWorker().running, prepared < 128 && std::thread::hardware_concurrency() >= 2)
+            << "prepared for " << prepared;
         juce::AudioBuffer<float> buffer (2, block);
         juce::MidiBuffer midi;
         midi.addEvent (juce::MidiMessage::controllerEvent (3, 74, 100), 0);

@@ -3,8 +3,10 @@
 #include "engine/voice/BlockShifter.h"
 #include "engine/voice/RbVoice.h"
 
+#include <chrono>
 #include <map>
 #include <memory>
+#include <thread>
 #include <vector>
 
 namespace kstn::testing
@@ -15,6 +17,7 @@ struct FakeShifterLog
 {
     std::vector<double> scaleAtShift; // the pitch scale in effect at each shift() call
     std::map<int, int> shortBlocks; // shift() call index -> samples to deliver
+    std::map<int, int> stalls; // shift() call index -> milliseconds it takes
     int shifts = 0;
 
     /** Forget everything seen so far; call indices start again at 0. */
@@ -22,6 +25,7 @@ struct FakeShifterLog
     {
         scaleAtShift.clear();
         shortBlocks.clear();
+        stalls.clear();
         shifts = 0;
     }
 };
@@ -57,6 +61,9 @@ public:
     {
         const int index = log->shifts++;
         log->scaleAtShift.push_back (pitchScale);
+
+        if (const auto stall = log->stalls.find (index); stall != log->stalls.end())
+            std::this_thread::sleep_for (std::chrono::milliseconds (stall->second));
 
         const auto scripted = log->shortBlocks.find (index);
         const int delivered = scripted != log->shortBlocks.end() ? scripted->second : blockSize;

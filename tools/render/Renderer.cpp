@@ -346,6 +346,8 @@ Audio process (KSTNProcessor& processor, const Audio& input, const RenderOptions
     automate (0);
 
     const int block = options.block;
+    // An offline bounce, as far as the processor can tell: faster than real time, every sample kept.
+    processor.setNonRealtime (true);
     processor.setRateAndBufferSizeDetails (input.rate, block);
     processor.prepareToPlay (input.rate, block);
 

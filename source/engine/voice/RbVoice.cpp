@@ -26,6 +26,13 @@ namespace
                                               options);
     }
 
+    // Shifter blocks between a block's entry and the moment its output is read.
+    int lagFor (int delay, int blockSize)
+    {
+        const double blocksBehind = std::nearbyint ((double) (delay - blockSize - 8) / (double) blockSize);
+        return (int) std::clamp (blocksBehind, 0.0, 31.0);
+    }
+
     void zero (std::vector<std::vector<float>>& buffers)
     {
         for (auto& buffer : buffers)
@@ -53,6 +60,9 @@ int RbVoice::delayMeasurements()
 
 void RbVoice::prepare (double newSampleRate, int numChannels, bool useShortWindow)
 {
+    worker.reset();
+    workerMargin = 0;
+
     // Keyed by the shifter's block size too: a delay measured with another block size, or another
     // layer, would be wrong by the difference in their buffering.
     static std::map<std::tuple<int, int, bool, int>, int> cache;
@@ -113,10 +123,7 @@ void RbVoice::prepare (double newSampleRate, int numChannels, bool useShortWindo
         delay = measureDelay();
     }
 
-    // Shifter blocks between a block's entry and the moment its output is read.
-    const double blocksBehind = std::nearbyint ((double) (delay - blockSize - 8) / (double) blockSize);
-    lag = (int) std::clamp (blocksBehind, 0.0, 31.0);
-
+    lag = lagFor (delay, blockSize);
     reset();
 }
 
@@ -133,6 +140,10 @@ void RbVoice::reset()
     if (shifter == nullptr)
         return;
 
+    // The worker owns the shifter while it runs; a fresh one starts with the fresh shifter.
+    const bool threaded = worker != nullptr;
+    worker.reset();
+
     pitchRatio = 1.0;
     formantScale = 1.0;
     shifter->setPitchScale (1.0);
@@ -148,8 +159,43 @@ void RbVoice::reset()
     zero (inputRing);
     zero (outputRing);
     inputWrite = shifterRead = outputRead = 0;
-    outputWrite = blockSize + 8;
+    outputWrite = blockSize + 8 + workerMargin;
     patchAt = patchCount = 0;
+    collectAt = outputWrite;
+    skippedBlocks = 0;
+    workerBehind = false;
+
+    if (threaded)
+        worker = std::make_unique<ShiftWorker> (*shifter, *logger, channels, blockSize);
+}
+
+void RbVoice::startWorker (int margin)
+{
+    if (shifter == nullptr)
+        return;
+
+    stopWorker();
+
+    if (margin <= 0)
+        return;
+
+    workerMargin = margin;
+    delay += margin;
+    lag = lagFor (delay, blockSize);
+    reset();
+    worker = std::make_unique<ShiftWorker> (*shifter, *logger, channels, blockSize);
+}
+
+void RbVoice::stopWorker()
+{
+    if (worker == nullptr && workerMargin == 0)
+        return;
+
+    worker.reset();
+    delay -= workerMargin;
+    workerMargin = 0;
+    lag = lagFor (delay, blockSize);
+    reset();
 }
 
 void RbVoice::warmUp()
@@ -288,7 +334,15 @@ void RbVoice::process (const float* const* input, float* const* output, int numS
         inputWrite += count;
 
         while (inputWrite - shifterRead >= blockSize)
-            runShifterBlock();
+        {
+            if (worker != nullptr)
+                postShifterBlock();
+            else
+                runShifterBlock();
+        }
+
+        if (worker != nullptr)
+            collectUpTo (outputRead + count);
 
         const int available = outputWrite - outputRead;
         const int copied = std::clamp (available, 0, count);
@@ -314,6 +368,7 @@ void RbVoice::process (const float* const* input, float* const* output, int numS
             outputRead -= base;
             outputWrite -= base;
             patchAt -= base;
+            collectAt -= base;
         }
 
         done += count;
@@ -333,6 +388,18 @@ void RbVoice::runShifterBlock()
 
     shifterRead += blockSize;
 
+    if (const double before = appliedRatio; scheduleRatio() != before)
+        shifter->setPitchScale (appliedRatio);
+
+    logger->lastGot = -1;
+    shifter->shift (blockInPointers.data(), blockOutPointers.data());
+
+    storeBlockOutput (blockOut, logger->lastGot);
+    outputWrite += blockSize;
+}
+
+double RbVoice::scheduleRatio()
+{
     // The shifter's output of this block is heard `lag` blocks later, while what is heard now
     // entered `lag` blocks ago. A request that stays on one side of 1 goes to whichever of the
     // two lies further out; one that crosses 1 waits at 1 until the audio heard has crossed too.
@@ -359,19 +426,24 @@ void RbVoice::runShifterBlock()
         appliedRatio = std::abs (semitones) <= 1.5
             ? target
             : quantiseRatio (appliedRatio * std::pow (2.0, std::copysign (1.5, semitones) / 12.0));
-        shifter->setPitchScale (appliedRatio);
     }
 
-    logger->lastGot = -1;
-    shifter->shift (blockInPointers.data(), blockOutPointers.data());
+    return appliedRatio;
+}
+
+// Writes a block of the shifter's output at collectAt (outputWrite without a worker), mending
+// the gap a short block before it left, and noting this block's own gap for the next one.
+void RbVoice::storeBlockOutput (const std::vector<std::vector<float>>& block, int got)
+{
+    const int at = worker != nullptr ? collectAt : outputWrite;
 
     for (int channel = 0; channel < channels; ++channel)
     {
-        const float* block = blockOut[(std::size_t) channel].data();
+        const float* samples = block[(std::size_t) channel].data();
         float* ring = outputRing[(std::size_t) channel].data();
 
         for (int k = 0; k < blockSize; ++k)
-            ring[(outputWrite + k) & ringMask] = block[k];
+            ring[(at + k) & ringMask] = samples[k];
     }
 
     // A gap left by the previous block is bridged now that the sample after it exists.
@@ -394,18 +466,101 @@ void RbVoice::runShifterBlock()
         patchCount = 0;
     }
 
-    if (const int got = logger->lastGot; got > 0)
+    if (got > 0)
     {
         const int gap = blockSize - got;
 
         if (gap > 0 && gap < 9)
         {
-            patchAt = outputWrite + got;
+            patchAt = at + got;
             patchCount = gap;
         }
     }
+}
+
+void RbVoice::postShifterBlock()
+{
+    const double before = appliedRatio;
+    scheduleRatio();
+    pitchOwed = pitchOwed || appliedRatio != before;
+
+    // The block's place in the output stays silent until its output arrives.
+    for (auto& ring : outputRing)
+        for (int k = 0; k < blockSize; ++k)
+            ring[(std::size_t) ((outputWrite + k) & ringMask)] = 0.0f;
 
     outputWrite += blockSize;
+
+    auto* job = worker->claim();
+
+    if (job == nullptr)
+    {
+        // Eight blocks behind: this one is owed to the worker as silence, which keeps the
+        // shifter's timing in step with the audio.
+        shifterRead += blockSize;
+        ++skippedBlocks;
+        return;
+    }
+
+    for (int channel = 0; channel < channels; ++channel)
+    {
+        const float* ring = inputRing[(std::size_t) channel].data();
+        float* block = job->input[(std::size_t) channel].data();
+
+        for (int k = 0; k < blockSize; ++k)
+            block[k] = ring[(shifterRead + k) & ringMask];
+    }
+
+    shifterRead += blockSize;
+
+    job->pitchScale = appliedRatio;
+    job->pitchChanged = pitchOwed;
+    job->formantScale = formantScale;
+    job->silentBlocksFirst = skippedBlocks;
+    pitchOwed = false;
+    skippedBlocks = 0;
+    worker->post();
+}
+
+void RbVoice::collectUpTo (int position)
+{
+    using namespace std::chrono;
+
+    // In real time a block's output is due (margin + 8) samples after its post, so a later one
+    // would stall the host's audio thread: it is heard as silence and counted instead.
+    const auto due = duration_cast<steady_clock::duration> (duration<double> ((workerMargin + 8) / sampleRate));
+
+    while (worker->outstanding() > 0)
+    {
+        auto& job = worker->oldest();
+        const int at = collectAt + job.silentBlocksFirst * blockSize;
+
+        if (! worker->oldestFinished())
+        {
+            if (at >= position)
+                return;
+
+            if (waitsForWorker)
+            {
+                if (! worker->waitForOldest (job.postedAt + seconds (1)))
+                    return;
+            }
+            else if (workerBehind || ! worker->waitForOldest (job.postedAt + due))
+            {
+                if (! workerBehind)
+                    missedDeadlines.fetch_add (1, std::memory_order_relaxed);
+
+                workerBehind = true;
+                return;
+            }
+        }
+
+        collectAt = at;
+        storeBlockOutput (job.output, job.got);
+        collectAt += blockSize;
+        worker->release();
+        workerBehind = false;
+    }
 }
 
 } // namespace kstn

@@ -3,8 +3,10 @@
 #include "BlockShifter.h"
 #include "LiveShifter.h"
 #include "QuietLogger.h"
+#include "ShiftWorker.h"
 
 #include <array>
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -22,8 +24,12 @@ namespace kstn
     one block later. The voice's input-to-output delay, at the ratio SIZE 0 requests, is
     measured once per rate, channel count, window mode and shifter block size per process.
 
-    prepare() and reset() allocate and may take a while; process() allocates nothing and
-    takes no lock.
+    With startWorker() the shifter runs on a thread of its own, one hand-over behind: the voice
+    posts each block as it fills and reads its output `margin` samples later than it would have
+    (see startWorker). That takes the stretcher's bursts off the caller's thread.
+
+    prepare(), reset() and startWorker() allocate and may take a while; process() allocates
+    nothing and takes no lock.
 */
 class RbVoice
 {
@@ -41,6 +47,24 @@ public:
 
     RbVoice (const RbVoice&) = delete;
     RbVoice& operator= (const RbVoice&) = delete;
+
+    /** Runs the voice's shifter on its own thread from now on (see ShiftWorker), until the next
+        prepare() or stopWorker(). Output comes `margin` samples later, which getDelay() includes:
+        a block's output is first read about (margin + 8) samples after its last input came, and
+        that, in real time, is how long the worker has for it. Output the worker has not finished
+        by then is heard as silence until it catches up (each time counted in getMissedDeadlines()),
+        unless setWaitsForWorker (true).
+        Call after prepare(); a margin of 0 or less stops the worker. */
+    void startWorker (int margin);
+    void stopWorker();
+    bool hasWorker() const { return worker != nullptr; }
+
+    /** For rendering faster than real time: process() waits for the worker however long it
+        takes (up to a second per block) instead of giving up at the block's real-time deadline. */
+    void setWaitsForWorker (bool shouldWait) { waitsForWorker = shouldWait; }
+
+    /** How often the worker fell behind the audio; readable from any thread. */
+    int getMissedDeadlines() const { return missedDeadlines.load (std::memory_order_relaxed); }
 
     void prepare (double sampleRate, int channels, bool shortWindow);
     void reset();
@@ -74,6 +98,10 @@ public:
 
 private:
     void runShifterBlock();
+    double scheduleRatio();
+    void storeBlockOutput (const std::vector<std::vector<float>>& block, int got);
+    void postShifterBlock();
+    void collectUpTo (int position);
 
     ShifterFactory factory;
     bool sharesMeasurements = true;
@@ -104,6 +132,13 @@ private:
     int delay = 0;
 
     int patchAt = 0, patchCount = 0;
+
+    std::unique_ptr<ShiftWorker> worker;
+    int workerMargin = 0;
+    int collectAt = 0; // where the oldest block still with the worker writes its output
+    int skippedBlocks = 0; // blocks the worker had no room for, owed to it as silence
+    bool waitsForWorker = false, workerBehind = false, pitchOwed = false;
+    std::atomic<int> missedDeadlines { 0 };
 };
 
 } // namespace kstn
