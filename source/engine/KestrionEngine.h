@@ -30,7 +30,9 @@ public:
     KestrionEngine();
     explicit KestrionEngine (Meters& meters);
 
-    // Not real-time safe: sizes everything for a rate (and measures the shifter on a new rate).
+    // Not real-time safe: sizes everything for a rate (and measures the shifter on a new rate). Played
+    // live with blocks shorter than the shifter's, the voice's shifter gets a worker thread of its own,
+    // and the latency a margin for it.
     // `layoutChannels` is the host's channel count: for 1 the voice runs on one channel, which gives
     // the same samples as two equal channels at half the cost; stereo blocks then take their voice
     // from the left channel, so a host that changes its layout prepares again first.

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <thread>
 #include <vector>
 
 // The shifted voice against the dry path through the whole processor, at the rates hosts use most:
@@ -72,6 +73,7 @@ struct Run
 {
     std::vector<float> output;
     int latency = 0;
+    bool worker = false;
 };
 
 Run process (double rate, float size, float mix, const std::vector<float>& signal)
@@ -82,6 +84,10 @@ Run process (double rate, float size, float mix, const std::vector<float>& signa
     setReal (p, "size", size);
     setReal (p, "mix", mix);
     p.prepareToPlay (rate, hostBlock);
+    // Prepared for live playing, so the voice's shifter runs on its worker thread with its margin;
+    // told then to render offline, as a host may, the voice waits for every block rather than
+    // leaving a gap where this test outruns real time.
+    p.setNonRealtime (true);
 
     juce::AudioBuffer<float> buffer (2, hostBlock);
     juce::MidiBuffer midi;
@@ -98,6 +104,7 @@ Run process (double rate, float size, float mix, const std::vector<float>& signa
 
     run.output.resize (signal.size(), 0.0f);
     run.latency = p.getLatencySamples();
+    run.worker = p.getVoiceWorker().running;
     return run;
 }
 
@@ -216,6 +223,7 @@ TEST (ZeroShiftAlignment, VoiceLeavesAtTheReportedLatencyAtEverySizeAndRate)
         {
             const auto run = process (rate, size, 1.0f, signal);
             EXPECT_LE (run.latency, (int) (0.075 * rate)) << rate << " Hz";
+            EXPECT_EQ (run.worker, std::thread::hardware_concurrency() >= 2) << rate << " Hz";
             EXPECT_NEAR (envelopeDelay (signal, run.output, (std::size_t) (1.6 * rate), run.latency + 4096),
                          run.latency, 64)
                 << rate << " Hz, SIZE " << size;

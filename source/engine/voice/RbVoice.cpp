@@ -131,7 +131,8 @@ void RbVoice::setFormantScale (double scale)
 {
     formantScale = scale;
 
-    if (shifter != nullptr)
+    // A worker owns the shifter while it runs; each block takes the scale along instead.
+    if (shifter != nullptr && worker == nullptr)
         shifter->setFormantScale (scale);
 }
 
@@ -540,12 +541,10 @@ void RbVoice::collectUpTo (int position)
             if (at >= position)
                 return;
 
-            if (waitsForWorker)
-            {
-                if (! worker->waitForOldest (job.postedAt + seconds (1)))
-                    return;
-            }
-            else if (workerBehind || ! worker->waitForOldest (job.postedAt + due))
+            const auto deadline =
+                job.postedAt + (waitsForWorker ? duration_cast<steady_clock::duration> (seconds (1)) : due);
+
+            if ((workerBehind && ! waitsForWorker) || ! worker->waitForOldest (deadline))
             {
                 if (! workerBehind)
                     missedDeadlines.fetch_add (1, std::memory_order_relaxed);

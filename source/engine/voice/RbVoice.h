@@ -78,7 +78,7 @@ public:
     /** The pitch request, a multiple of 1/8192 (see quantisedRatio); read at each shifter block. */
     void setPitchRatio (double ratio) { pitchRatio = ratio; }
 
-    /** Stored and handed to the shifter at once. */
+    /** Stored and handed to the shifter at once (with a worker, along with the next block). */
     void setFormantScale (double scale);
 
     double getPitchRatio() const { return pitchRatio; }
