@@ -17,8 +17,10 @@ struct LiveFigures
     BlockTimes audioThread; // thread CPU time of each processBlock call
     double wallP99Us; // wall time of the 99th-percentile call, waits included
     double cpuPerSecond; // the whole process, every thread, per second of audio
+    int audioPriority; // the playing thread's real-time priority, as a host's; 0 when not allowed
 };
 
-/** Plays `seconds` of noise bursts through a stereo processor at default settings. */
+/** Plays `seconds` of noise bursts through a stereo processor at default settings, on a thread of
+    real-time priority (as a host's audio thread) where the system allows it. */
 LiveFigures playLive (double rate, int block, double seconds);
 }

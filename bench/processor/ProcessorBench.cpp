@@ -370,8 +370,11 @@ void printLive (const std::vector<LiveFigures>& live, const std::vector<CpuRow>&
                  "CPU time per call (mean / p99 / worst us, p99 as a share of the period) is what must fit in\n"
                  "the period. Floor and R3 p99: the same block in the table above (their audio thread does it\n"
                  "all). CPU: the whole process, both threads, per second of audio. Missed: times the worker\n"
-                 "fell behind (heard as a gap).\n",
-                 liveSeconds);
+                 "fell behind (heard as a gap). The playing thread: %s.\n",
+                 liveSeconds,
+                 live.empty() || live.front().audioPriority == 0
+                     ? "normal priority (no right to real-time scheduling here)"
+                     : "real-time, as a host's audio thread");
     std::printf ("%6s %5s %7s | %6s %6s | %-8s %-8s | %-22s %5s | %8s | %8s | %10s %10s\n", "rate", "block", "period",
                  "worker", "missed", "latency", "measured", "ours audio thread", "p99", "wall p99", "CPU s/s",
                  "floor p99", "R3 p99");
@@ -559,6 +562,7 @@ juce::var toJson (const std::vector<LiveFigures>& live, const std::vector<CpuRow
         item->setProperty ("audioThreadWorstUs", row.audioThread.worstUs);
         item->setProperty ("wallP99Us", row.wallP99Us);
         item->setProperty ("cpuPerSecond", row.cpuPerSecond);
+        item->setProperty ("audioThreadPriority", row.audioPriority);
         played.add (item.get());
     }
     root->setProperty ("live", played);

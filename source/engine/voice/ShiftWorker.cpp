@@ -68,6 +68,17 @@ ShiftWorker::Job* ShiftWorker::claim() noexcept
 
 void ShiftWorker::post() noexcept
 {
+    // The first post tells the worker how the audio thread is scheduled (two calls that only read
+    // the thread's own attributes, once per worker), so that it can follow.
+    if (posted == 0)
+    {
+        sched_param parameters {};
+        const int policy = sched_getscheduler (0);
+
+        if ((policy == SCHED_FIFO || policy == SCHED_RR) && sched_getparam (0, &parameters) == 0)
+            audioPriority.store (parameters.sched_priority, std::memory_order_relaxed);
+    }
+
     jobs[(std::size_t) (posted % ringLength)].postedAt = std::chrono::steady_clock::now();
     ++posted;
     published.store (posted, std::memory_order_release);
@@ -95,13 +106,6 @@ bool ShiftWorker::waitForOldest (std::chrono::steady_clock::time_point deadline)
 
 void ShiftWorker::run()
 {
-    // Above every ordinary thread, so that a busy desktop cannot hold the voice back; lowest among
-    // real-time threads, so that it never takes the core from the host's audio thread. Without the
-    // right to it (desktops grant it to audio users) the worker keeps normal priority.
-    sched_param parameters {};
-    parameters.sched_priority = sched_get_priority_min (SCHED_FIFO);
-    pthread_setschedparam (pthread_self(), SCHED_FIFO, &parameters);
-
     long long done = 0;
 
     for (;;)
@@ -113,6 +117,8 @@ void ShiftWorker::run()
         if (quit.load (std::memory_order_acquire))
             return;
 
+        followAudioThread();
+
         for (const auto upTo = published.load (std::memory_order_acquire); done < upTo; ++done)
         {
             runJob (jobs[(std::size_t) (done % ringLength)]);
@@ -122,6 +128,23 @@ void ShiftWorker::run()
                 return;
         }
     }
+}
+
+/*  A real-time audio thread gets a real-time worker one step below it: above every ordinary thread,
+    so that a busy desktop cannot hold the voice back, and never able to take the core from the
+    audio thread, which it would if it ran above a normally scheduled one (hosts without the right
+    to real-time scheduling). Without that right the worker stays a normal thread like the host's. */
+void ShiftWorker::followAudioThread()
+{
+    const int priority = audioPriority.load (std::memory_order_relaxed);
+
+    if (priority == followedPriority)
+        return;
+
+    followedPriority = priority;
+    sched_param parameters {};
+    parameters.sched_priority = std::max (priority - 1, sched_get_priority_min (SCHED_FIFO));
+    pthread_setschedparam (pthread_self(), SCHED_FIFO, &parameters);
 }
 
 void ShiftWorker::runJob (Job& job)

@@ -20,7 +20,8 @@ namespace kstn
     The audio thread claims a job, fills its input and scales, and posts it; the worker runs the
     jobs in order and marks them finished; the audio thread takes each finished job's output and
     releases it. Jobs sit in a fixed ring, so nothing is allocated after construction. Handing over
-    is lock-free: the audio thread only stores atomics and posts a semaphore, which never blocks.
+    is lock-free: the audio thread only stores atomics and posts a semaphore, which never blocks
+    (and, on its first post, reads how it is scheduled).
     Waiting for a job is a bounded spin, and a job the ring has no room for is not lost: it runs as
     silence ahead of the next one, so the shifter's timing stays in step with the audio.
 
@@ -43,7 +44,8 @@ public:
 
     static constexpr int ringLength = 8;
 
-    /** Starts the thread, at real-time priority where the system allows it. */
+    /** Starts the thread, at normal priority; from the first post on it follows the audio thread's
+        scheduling (see followAudioThread). */
     ShiftWorker (BlockShifter& shifter, QuietLogger& logger, int channels, int blockSize);
 
     /** Finishes the job in hand, drops the rest and joins the thread. */
@@ -80,6 +82,7 @@ public:
 
 private:
     void run();
+    void followAudioThread();
     void runJob (Job& job);
 
     BlockShifter& shifter;
@@ -93,6 +96,8 @@ private:
     long long posted = 0, released = 0;
     std::atomic<long long> published { 0 }, finished { 0 };
     std::atomic<bool> quit { false };
+    std::atomic<int> audioPriority { 0 }; // the audio thread's real-time priority, 0 when it has none
+    int followedPriority = 0; // the worker's own copy
     sem_t wake {};
     std::thread thread;
 };
