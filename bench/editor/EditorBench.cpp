@@ -118,6 +118,22 @@ double openEditor (KSTNProcessor& processor, float scale, bool cold)
     const auto first = editor.createComponentSnapshot (editor.getLocalBounds(), true, 1.0f);
     return juce::Time::getMillisecondCounterHiRes() - t0;
 }
+
+// The framework wakes every window at the display's refresh rate, or at 100 Hz when the display reports
+// none (as Xvfb does), so the idle figures depend on it.
+void printDisplay()
+{
+    const auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay();
+    if (display == nullptr)
+        return;
+    const auto hz = display->verticalFrequencyHz.value_or (0.0);
+    if (juce::roundToInt (hz) != 0)
+        std::printf ("  display %d x %d at %.2f Hz: the framework's window timers run at %d Hz\n",
+                     display->totalArea.getWidth(), display->totalArea.getHeight(), hz, juce::roundToInt (hz));
+    else
+        std::printf ("  display %d x %d reports no refresh rate: the framework's window timers run at 100 Hz\n",
+                     display->totalArea.getWidth(), display->totalArea.getHeight());
+}
 }
 
 int main (int argc, char** argv)
@@ -137,6 +153,7 @@ int main (int argc, char** argv)
     processor.setPlayConfigDetails (2, 2, 48000.0, 256);
     processor.prepareToPlay (48000.0, 256);
     std::printf ("Editor with its scene art, message thread (medians; the machine may be shared)\n");
+    printDisplay();
     if (! idleOnly)
     {
         for (const float scale : { 1.0f, 2.0f })
