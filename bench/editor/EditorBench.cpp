@@ -170,6 +170,13 @@ int main (int argc, char** argv)
         }
     }
 
+    // Where the pointer rests matters: over the editor, the framework's tooltip window asks the X server where
+    // the pointer is several times a second. Idle is measured with it away from every window (the bottom
+    // right corner of the screen), and again resting over the middle of the editor.
+    const auto screen = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay()->totalArea;
+    const auto pointerAway = [&] { testkit::movePointer (display, screen.getRight() - 1, screen.getBottom() - 1); };
+    pointerAway();
+
     for (const float scale : { 1.0f, 2.0f })
     {
         // What the framework's own window costs with nothing in it, for comparison with the idle figures.
@@ -212,7 +219,14 @@ int main (int argc, char** argv)
                          animating.interval, animating.percent);
         }
         const auto idle = messageThreadLoad (processor, interval, false);
-        std::printf ("    idle (output quiet): timer %d ms, %.2f %% of a core\n", idle.interval, idle.percent);
+        std::printf ("    idle (output quiet, pointer elsewhere): timer %d ms, %.2f %% of a core\n", idle.interval,
+                     idle.percent);
+        const auto middle = editor.getScreenBounds().getCentre();
+        testkit::movePointer (display, middle.x, middle.y);
+        const auto hovered = messageThreadLoad (processor, interval, false);
+        pointerAway();
+        std::printf ("    idle with the pointer resting over the editor (tooltips watching it): %.2f %% of a core\n",
+                     hovered.percent);
         {
             // The editor's own share of that: one quiet motion tick, timed alone (the rest is the framework's
             // window, as the empty window shows).
