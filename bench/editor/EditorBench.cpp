@@ -5,6 +5,7 @@
 #include "common/BareXServer.h"
 #include "core/PluginProcessor.h"
 #include "editor/ZoderEditor.h"
+#include "editor/kstnkit/KitKnob.h"
 
 #include <algorithm>
 #include <atomic>
@@ -170,9 +171,10 @@ int main (int argc, char** argv)
         }
     }
 
-    // Where the pointer rests matters: over the editor, the framework's tooltip window asks the X server where
-    // the pointer is several times a second. Idle is measured with it away from every window (the bottom
-    // right corner of the screen), and again resting over the middle of the editor.
+    // Where the pointer rests can matter: anything that polls the pointer while it is over a window (as the
+    // framework's own tooltip window does, several times a second) runs only then. Idle is measured with the
+    // pointer away from every window (the bottom right corner of the screen), and again resting on the SIZE
+    // knob with its tooltip showing.
     const auto screen = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay()->totalArea;
     const auto pointerAway = [&] { testkit::movePointer (display, screen.getRight() - 1, screen.getBottom() - 1); };
     pointerAway();
@@ -221,12 +223,13 @@ int main (int argc, char** argv)
         const auto idle = messageThreadLoad (processor, interval, false);
         std::printf ("    idle (output quiet, pointer elsewhere): timer %d ms, %.2f %% of a core\n", idle.interval,
                      idle.percent);
-        const auto middle = editor.getScreenBounds().getCentre();
-        testkit::movePointer (display, middle.x, middle.y);
+        const auto knob = editor.knobFor ("size")->getScreenBounds().getCentre();
+        testkit::movePointer (display, knob.x, knob.y);
         const auto hovered = messageThreadLoad (processor, interval, false);
+        const bool tipShowing = editor.getTooltips().getTipShowing().isNotEmpty();
         pointerAway();
-        std::printf ("    idle with the pointer resting over the editor (tooltips watching it): %.2f %% of a core\n",
-                     hovered.percent);
+        std::printf ("    idle with the pointer resting on a knob (its tooltip %s): %.2f %% of a core\n",
+                     tipShowing ? "showing" : "NOT showing", hovered.percent);
         {
             // The editor's own share of that: one quiet motion tick, timed alone (the rest is the framework's
             // window, as the empty window shows).
