@@ -212,6 +212,7 @@ int main (int argc, char** argv)
 
         editor.addToDesktop (0);
         editor.setVisible (true);
+        editor.toFront (true); // the active window, as when the user works in it: tooltips show only then
         const auto interval = [&editor] { return editor.motionInterval(); };
         if (! idleOnly)
         {
@@ -228,6 +229,7 @@ int main (int argc, char** argv)
         const auto hovered = messageThreadLoad (processor, interval, false);
         const bool tipShowing = editor.getTooltips().getTipShowing().isNotEmpty();
         pointerAway();
+        runMessageLoop (200); // the editor sees the pointer leave before it goes
         std::printf ("    idle with the pointer resting on a knob (its tooltip %s): %.2f %% of a core\n",
                      tipShowing ? "showing" : "NOT showing", hovered.percent);
         {

@@ -62,6 +62,7 @@ TEST_P (RealInput, TooltipsFollowThePointer)
     editor->setTopLeftPosition (40, 40);
     editor->addToDesktop (0);
     editor->setVisible (true);
+    editor->toFront (true); // tips show only while the application is in the foreground
     xdotool ({ "mousemove", "1500", "1500" });
     pump (300);
     const auto& tooltips = editor->getTooltips();

@@ -53,7 +53,9 @@ juce::String HoverTooltips::getTipShowing() const
 
 juce::String HoverTooltips::tipFor (juce::Component* c)
 {
-    if (c == nullptr || juce::ModifierKeys::currentModifiers.isAnyMouseButtonDown()
+    // As the framework's window: no tips while the application is in the background or a button is down.
+    if (c == nullptr || ! juce::Process::isForegroundProcess()
+        || juce::ModifierKeys::currentModifiers.isAnyMouseButtonDown()
         || c->isCurrentlyBlockedByAnotherModalComponent())
         return {};
     if (auto* client = dynamic_cast<juce::TooltipClient*> (c))

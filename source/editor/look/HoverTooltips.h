@@ -10,10 +10,11 @@ namespace zoder
 // it does. This follows the same rules from the events the editor receives anyway, and keeps a timer only
 // for the wait before a tip appears: a pointer at rest costs nothing.
 //
-// The rules are the framework's: a tip appears once the pointer has stayed on a control with a tooltip for
-// the delay without moving quickly (more than 12 pixels in 123 ms), and not where the last click was; while
-// a tip shows, or within half a second after one went, moving to another control shows its tip at once, and
-// moving to one without a tip hides it; a click or a wheel step hides it, as does leaving the editor.
+// The rules are the framework's: while the application is in the foreground, a tip appears once the
+// pointer has stayed on a control with a tooltip for the delay without moving quickly (more than 12 pixels
+// in 123 ms), and not where the last click was; while a tip shows, or within half a second after one went,
+// moving to another control shows its tip at once, and moving to one without a tip hides it; a click or a
+// wheel step hides it, as does leaving the editor.
 class HoverTooltips : private juce::MouseListener, private juce::Timer
 {
 public:
