@@ -26,6 +26,8 @@ packages=(
     libebur128-dev
     # the editor's tests run in a virtual X server with real pointer and key input
     xvfb xauth xdotool libxtst-dev
+    # the editor benchmark's display with a real 60 Hz refresh rate (bench/editor/run-on-60hz-display.sh)
+    xserver-xorg-core xserver-xorg-video-dummy x11-utils
     # resources/art/generate.py, which draws the editor's images, and the test that checks them
     python3-numpy python3-pil python3-fonttools
     # the desktop's opener for web pages and the presets folder

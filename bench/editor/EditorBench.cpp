@@ -5,6 +5,7 @@
 #include "common/BareXServer.h"
 #include "core/PluginProcessor.h"
 #include "editor/ZoderEditor.h"
+#include "editor/kstnkit/KitKnob.h"
 
 #include <algorithm>
 #include <atomic>
@@ -118,6 +119,22 @@ double openEditor (KSTNProcessor& processor, float scale, bool cold)
     const auto first = editor.createComponentSnapshot (editor.getLocalBounds(), true, 1.0f);
     return juce::Time::getMillisecondCounterHiRes() - t0;
 }
+
+// The framework wakes every window at the display's refresh rate, or at 100 Hz when the display reports
+// none (as Xvfb does), so the idle figures depend on it.
+void printDisplay()
+{
+    const auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay();
+    if (display == nullptr)
+        return;
+    const auto hz = display->verticalFrequencyHz.value_or (0.0);
+    if (juce::roundToInt (hz) != 0)
+        std::printf ("  display %d x %d at %.2f Hz: the framework's window timers run at %d Hz\n",
+                     display->totalArea.getWidth(), display->totalArea.getHeight(), hz, juce::roundToInt (hz));
+    else
+        std::printf ("  display %d x %d reports no refresh rate: the framework's window timers run at 100 Hz\n",
+                     display->totalArea.getWidth(), display->totalArea.getHeight());
+}
 }
 
 int main (int argc, char** argv)
@@ -137,6 +154,7 @@ int main (int argc, char** argv)
     processor.setPlayConfigDetails (2, 2, 48000.0, 256);
     processor.prepareToPlay (48000.0, 256);
     std::printf ("Editor with its scene art, message thread (medians; the machine may be shared)\n");
+    printDisplay();
     if (! idleOnly)
     {
         for (const float scale : { 1.0f, 2.0f })
@@ -152,6 +170,14 @@ int main (int argc, char** argv)
                          (double) scale, median (cold), *std::max_element (cold.begin(), cold.end()), median (warm));
         }
     }
+
+    // Where the pointer rests can matter: anything that polls the pointer while it is over a window (as the
+    // framework's own tooltip window does, several times a second) runs only then. Idle is measured with the
+    // pointer away from every window (the bottom right corner of the screen), and again resting on the SIZE
+    // knob with its tooltip showing.
+    const auto screen = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay()->totalArea;
+    const auto pointerAway = [&] { testkit::movePointer (display, screen.getRight() - 1, screen.getBottom() - 1); };
+    pointerAway();
 
     for (const float scale : { 1.0f, 2.0f })
     {
@@ -186,6 +212,7 @@ int main (int argc, char** argv)
 
         editor.addToDesktop (0);
         editor.setVisible (true);
+        editor.toFront (true); // the active window, as when the user works in it: tooltips show only then
         const auto interval = [&editor] { return editor.motionInterval(); };
         if (! idleOnly)
         {
@@ -195,7 +222,16 @@ int main (int argc, char** argv)
                          animating.interval, animating.percent);
         }
         const auto idle = messageThreadLoad (processor, interval, false);
-        std::printf ("    idle (output quiet): timer %d ms, %.2f %% of a core\n", idle.interval, idle.percent);
+        std::printf ("    idle (output quiet, pointer elsewhere): timer %d ms, %.2f %% of a core\n", idle.interval,
+                     idle.percent);
+        const auto knob = editor.knobFor ("size")->getScreenBounds().getCentre();
+        testkit::movePointer (display, knob.x, knob.y);
+        const auto hovered = messageThreadLoad (processor, interval, false);
+        const bool tipShowing = editor.getTooltips().getTipShowing().isNotEmpty();
+        pointerAway();
+        runMessageLoop (200); // the editor sees the pointer leave before it goes
+        std::printf ("    idle with the pointer resting on a knob (its tooltip %s): %.2f %% of a core\n",
+                     tipShowing ? "showing" : "NOT showing", hovered.percent);
         {
             // The editor's own share of that: one quiet motion tick, timed alone (the rest is the framework's
             // window, as the empty window shows).

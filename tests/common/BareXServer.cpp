@@ -23,6 +23,13 @@ void* prepareBareXServer()
     return display;
 }
 
+void movePointer (void* display, int x, int y)
+{
+    auto* d = static_cast<::Display*> (display);
+    XWarpPointer (d, None, DefaultRootWindow (d), 0, 0, 0, 0, x, y);
+    XSync (d, False);
+}
+
 void closeBareXServer (void* display)
 {
     if (display != nullptr)

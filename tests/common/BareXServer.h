@@ -6,4 +6,6 @@ namespace testkit
 // framework windows get their ordinary properties there. Null without a display; keep it until the end.
 void* prepareBareXServer();
 void closeBareXServer (void* display);
+// Puts the pointer at a point of the screen, in the server's pixels, as a user's hand would.
+void movePointer (void* display, int x, int y);
 }

@@ -53,29 +53,40 @@ TEST_P (RealInput, DragDoubleClickToggleAndEngage)
     editor->removeFromDesktop();
 }
 
-// Tooltips exist while the pointer is over the editor: a tip shows after the pointer rests on a control,
-// and the tooltip window (which watches the pointer all the time) goes when the pointer leaves.
-TEST_P (RealInput, TooltipsOnlyWhileThePointerIsOver)
+// A tip shows after the pointer rests on a control, and goes with a click or when the pointer leaves; the
+// tooltips run nothing of their own while the pointer rests (they wait on its events, not poll it).
+TEST_P (RealInput, TooltipsFollowThePointer)
 {
     open();
     editor->setScale (GetParam());
     editor->setTopLeftPosition (40, 40);
     editor->addToDesktop (0);
     editor->setVisible (true);
+    editor->toFront (true); // tips show only while the application is in the foreground
     xdotool ({ "mousemove", "1500", "1500" });
     pump (300);
-    EXPECT_EQ (editor->getTooltips().getWindow(), nullptr);
+    const auto& tooltips = editor->getTooltips();
+    EXPECT_TRUE (tooltips.getTipShowing().isEmpty());
 
     moveTo ({ 168, 318 }); // SIZE
     moveTo ({ 170, 320 });
     pump (1200);
-    auto* window = editor->getTooltips().getWindow();
-    ASSERT_NE (window, nullptr);
-    EXPECT_TRUE (window->isVisible());
+    EXPECT_TRUE (tooltips.getTipShowing().startsWith ("SIZE\n"));
+    EXPECT_TRUE (editor->getLocalBounds().contains (tooltips.getTipBounds()));
+    EXPECT_FALSE (tooltips.isWaiting());
+
+    xdotool ({ "click", "1" });
+    pump (1200);
+    EXPECT_TRUE (tooltips.getTipShowing().isEmpty()); // and not back while the pointer stays where it clicked
+
+    moveTo ({ 652, 572 }); // TAPE
+    pump (1200);
+    EXPECT_TRUE (tooltips.getTipShowing().startsWith ("TAPE\n"));
 
     xdotool ({ "mousemove", "1500", "1500" });
     pump (300);
-    EXPECT_EQ (editor->getTooltips().getWindow(), nullptr);
+    EXPECT_TRUE (tooltips.getTipShowing().isEmpty());
+    EXPECT_FALSE (tooltips.isWaiting());
     editor->removeFromDesktop();
 }
 
