@@ -29,8 +29,7 @@ namespace
         using clock = std::chrono::steady_clock;
         const auto period = std::chrono::duration<double> (block / rate);
         const auto start = clock::now();
-        const double processStart = processCpuSeconds();
-        double processAtSkip = processStart;
+        double processAtSkip = processCpuSeconds();
 
         for (std::size_t i = 0; i < blocks; ++i)
         {

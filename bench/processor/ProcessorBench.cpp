@@ -396,6 +396,18 @@ void printLive (const std::vector<LiveFigures>& live, const std::vector<CpuRow>&
     }
 }
 
+std::vector<LiveFigures> playEveryLiveBlock (const Plan& plan)
+{
+    std::vector<LiveFigures> live;
+    for (const double rate : plan.rates)
+        for (const int block : liveBlockSizes)
+        {
+            progress ("live at " + juce::String (rate) + " Hz, block " + juce::String (block));
+            live.push_back (playLive (rate, block, liveSeconds));
+        }
+    return live;
+}
+
 void printTable (const std::vector<CpuRow>& rows, const std::vector<LatencyRow>& latencies,
                  const std::vector<PrepareRow>& prepares, long bytes, const InstanceFit& fit, const Plan& plan,
                  const std::vector<LiveFigures>& live)
@@ -623,11 +635,7 @@ int main (int argc, char** argv)
     // --live-only: just the live table, without the figures it is compared with.
     if (args.contains ("--live-only"))
     {
-        std::vector<LiveFigures> live;
-        for (const double rate : plan.rates)
-            for (const int block : liveBlockSizes)
-                live.push_back (playLive (rate, block, liveSeconds));
-        printLive (live, {});
+        printLive (playEveryLiveBlock (plan), {});
         return 0;
     }
 
@@ -684,13 +692,7 @@ int main (int argc, char** argv)
                                            (int) row["reported"], (int) row["measured"] });
     }
 
-    std::vector<LiveFigures> live;
-    for (const double rate : plan.rates)
-        for (const int block : liveBlockSizes)
-        {
-            progress ("live at " + juce::String (rate) + " Hz, block " + juce::String (block));
-            live.push_back (playLive (rate, block, liveSeconds));
-        }
+    const auto live = playEveryLiveBlock (plan);
 
     progress ("instances at 48 kHz, block 128");
     const auto fit = measureInstances (plan.seconds);

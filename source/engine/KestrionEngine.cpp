@@ -76,7 +76,6 @@ void KestrionEngine::prepare (double rate, int maximumBlockSize, const KestrionS
     if (const int margin = workerMarginFor (maximumBlockSize, padMax + voice.getDelay()); margin > 0)
         voice.startWorker (margin);
 
-    voice.setWaitsForWorker (offline);
     latency = padMax + voice.getDelay();
 
     const juce::dsp::ProcessSpec stereo { sampleRate, static_cast<juce::uint32> (subBlock), 2 };

@@ -172,31 +172,21 @@ void RbVoice::reset()
 
 void RbVoice::startWorker (int margin)
 {
-    if (shifter == nullptr)
-        return;
-
-    stopWorker();
-
-    if (margin <= 0)
+    if (shifter == nullptr || worker != nullptr || margin <= 0)
         return;
 
     workerMargin = margin;
     delay += margin;
     lag = lagFor (delay, blockSize);
-    reset();
+
+    // The output falls `margin` samples further behind, silent in between.
+    for (auto& ring : outputRing)
+        for (int k = 0; k < margin; ++k)
+            ring[(std::size_t) ((outputWrite + k) & ringMask)] = 0.0f;
+
+    outputWrite += margin;
+    collectAt = outputWrite;
     worker = std::make_unique<ShiftWorker> (*shifter, *logger, channels, blockSize);
-}
-
-void RbVoice::stopWorker()
-{
-    if (worker == nullptr && workerMargin == 0)
-        return;
-
-    worker.reset();
-    delay -= workerMargin;
-    workerMargin = 0;
-    lag = lagFor (delay, blockSize);
-    reset();
 }
 
 void RbVoice::warmUp()
@@ -376,20 +366,26 @@ void RbVoice::process (const float* const* input, float* const* output, int numS
     }
 }
 
-void RbVoice::runShifterBlock()
+// Moves the next shifter block of input out of the ring.
+void RbVoice::takeInputBlock (std::vector<std::vector<float>>& block)
 {
     for (int channel = 0; channel < channels; ++channel)
     {
         const float* ring = inputRing[(std::size_t) channel].data();
-        float* block = blockIn[(std::size_t) channel].data();
+        float* samples = block[(std::size_t) channel].data();
 
         for (int k = 0; k < blockSize; ++k)
-            block[k] = ring[(shifterRead + k) & ringMask];
+            samples[k] = ring[(shifterRead + k) & ringMask];
     }
 
     shifterRead += blockSize;
+}
 
-    if (const double before = appliedRatio; scheduleRatio() != before)
+void RbVoice::runShifterBlock()
+{
+    takeInputBlock (blockIn);
+
+    if (scheduleRatio())
         shifter->setPitchScale (appliedRatio);
 
     logger->lastGot = -1;
@@ -399,7 +395,8 @@ void RbVoice::runShifterBlock()
     outputWrite += blockSize;
 }
 
-double RbVoice::scheduleRatio()
+// Moves appliedRatio towards the request for the block about to run; true when it changed.
+bool RbVoice::scheduleRatio()
 {
     // The shifter's output of this block is heard `lag` blocks later, while what is heard now
     // entered `lag` blocks ago. A request that stays on one side of 1 goes to whichever of the
@@ -427,9 +424,10 @@ double RbVoice::scheduleRatio()
         appliedRatio = std::abs (semitones) <= 1.5
             ? target
             : quantiseRatio (appliedRatio * std::pow (2.0, std::copysign (1.5, semitones) / 12.0));
+        return true;
     }
 
-    return appliedRatio;
+    return false;
 }
 
 // Writes a block of the shifter's output at collectAt (outputWrite without a worker), mending
@@ -481,9 +479,7 @@ void RbVoice::storeBlockOutput (const std::vector<std::vector<float>>& block, in
 
 void RbVoice::postShifterBlock()
 {
-    const double before = appliedRatio;
-    scheduleRatio();
-    pitchOwed = pitchOwed || appliedRatio != before;
+    pitchOwed = scheduleRatio() || pitchOwed;
 
     // The block's place in the output stays silent until its output arrives.
     for (auto& ring : outputRing)
@@ -503,17 +499,7 @@ void RbVoice::postShifterBlock()
         return;
     }
 
-    for (int channel = 0; channel < channels; ++channel)
-    {
-        const float* ring = inputRing[(std::size_t) channel].data();
-        float* block = job->input[(std::size_t) channel].data();
-
-        for (int k = 0; k < blockSize; ++k)
-            block[k] = ring[(shifterRead + k) & ringMask];
-    }
-
-    shifterRead += blockSize;
-
+    takeInputBlock (job->input);
     job->pitchScale = appliedRatio;
     job->pitchChanged = pitchOwed;
     job->formantScale = formantScale;

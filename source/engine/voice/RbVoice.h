@@ -49,14 +49,13 @@ public:
     RbVoice& operator= (const RbVoice&) = delete;
 
     /** Runs the voice's shifter on its own thread from now on (see ShiftWorker), until the next
-        prepare() or stopWorker(). Output comes `margin` samples later, which getDelay() includes:
+        prepare(). Output comes `margin` samples later, which getDelay() includes:
         a block's output is first read about (margin + 8) samples after its last input came, and
         that, in real time, is how long the worker has for it. Output the worker has not finished
         by then is heard as silence until it catches up (each time counted in getMissedDeadlines()),
         unless setWaitsForWorker (true).
-        Call after prepare(); a margin of 0 or less stops the worker. */
+        Call after prepare(); does nothing when a worker already runs or the margin is not positive. */
     void startWorker (int margin);
-    void stopWorker();
     bool hasWorker() const { return worker != nullptr; }
 
     /** For rendering faster than real time: process() waits for the worker however long it
@@ -97,8 +96,9 @@ public:
     static int delayMeasurements();
 
 private:
+    void takeInputBlock (std::vector<std::vector<float>>& block);
     void runShifterBlock();
-    double scheduleRatio();
+    bool scheduleRatio();
     void storeBlockOutput (const std::vector<std::vector<float>>& block, int got);
     void postShifterBlock();
     void collectUpTo (int position);
