@@ -3,6 +3,7 @@
 #include "core/PluginProcessor.h"
 
 #include "common/ProcessorKit.h"
+#include "common/ScratchFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -23,15 +24,6 @@ juce::String presetText (const juce::String& params, const juce::String& rootAtt
 class PresetFileTest : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                     .getNonexistentChildFile ("kestrion-presets", "", false);
-        ASSERT_TRUE (folder.createDirectory());
-    }
-
-    void TearDown() override { folder.deleteRecursively(); }
-
     juce::File write (const juce::String& name, const juce::String& text)
     {
         // Written in place: a name at the length limit leaves no room for a temporary sibling.
@@ -51,7 +43,8 @@ protected:
         return names;
     }
 
-    juce::File folder;
+    const testkit::ScratchFolder scratch { "kestrion-presets" };
+    const juce::File folder = scratch.get();
 };
 }
 

@@ -2,22 +2,15 @@
 #include "ProcessorInvariants.h"
 #include "presets/PresetFile.h"
 
+#include "common/ScratchFolder.h"
+
 namespace
 {
-// One scratch folder per process, removed when the process ends.
-struct ScratchFolder
-{
-    ScratchFolder() { folder.createDirectory(); }
-    ~ScratchFolder() { folder.deleteRecursively(); }
-
-    juce::File folder =
-        juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("kestrion-fuzz", "", false);
-};
-
 juce::File scratchFile()
 {
-    static const ScratchFolder scratch;
-    return scratch.folder.getChildFile ("input.kestrionpreset");
+    // One scratch folder per process, removed when the process ends.
+    static const testkit::ScratchFolder scratch { "kestrion-fuzz" };
+    return scratch.get().getChildFile ("input.kestrionpreset");
 }
 }
 

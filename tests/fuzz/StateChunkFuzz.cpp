@@ -2,26 +2,18 @@
 #include "ProcessorInvariants.h"
 
 #include "common/ProcessorKit.h"
+#include "common/ScratchFolder.h"
 #include "presets/PresetFile.h"
 
 using testkit::chunkOf;
 
 namespace
 {
-// One scratch folder per process, removed when the process ends.
-struct ScratchFolder
-{
-    ScratchFolder() { folder.createDirectory(); }
-    ~ScratchFolder() { folder.deleteRecursively(); }
-
-    juce::File folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                            .getNonexistentChildFile ("kestrion-fuzz-state", "", false);
-};
-
 juce::File scratchPreset()
 {
-    static const ScratchFolder scratch;
-    return scratch.folder.getChildFile ("saved.kestrionpreset");
+    // One scratch folder per process, removed when the process ends.
+    static const testkit::ScratchFolder scratch { "kestrion-fuzz-state" };
+    return scratch.get().getChildFile ("saved.kestrionpreset");
 }
 
 // Chunks that were once restored into settings whose next save lost values or its root name.

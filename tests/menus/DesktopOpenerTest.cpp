@@ -1,5 +1,7 @@
 #include "editor/menus/DesktopOpener.h"
 
+#include "common/ScratchFolder.h"
+
 #include <gtest/gtest.h>
 
 #include <thread>
@@ -7,9 +9,8 @@
 // The opener gets the path or address as one argument: nothing in it is read by a shell.
 TEST (DesktopOpener, PassesOneArgumentUntouched)
 {
-    const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                            .getNonexistentChildFile ("kestrion-opener", "", false);
-    ASSERT_TRUE (folder.createDirectory());
+    const testkit::ScratchFolder scratch { "kestrion-opener" };
+    const auto& folder = scratch.get();
     const auto output = folder.getChildFile ("argument.txt");
     const auto planted = folder.getChildFile ("planted");
 
