@@ -2,6 +2,7 @@
 #include <juce_events/juce_events.h>
 
 #include "common/BareXServer.h"
+#include "common/ScratchFolder.h"
 
 #include <cstdlib>
 
@@ -9,9 +10,8 @@
 // test reads the user's file or another test's.
 int main (int argc, char** argv)
 {
-    const auto config = juce::File::createTempFile ("kestrion-editor-config");
-    config.createDirectory();
-    setenv ("XDG_CONFIG_HOME", config.getFullPathName().toRawUTF8(), 1);
+    const testkit::ScratchFolder config { "kestrion-editor-config" };
+    setenv ("XDG_CONFIG_HOME", config.get().getFullPathName().toRawUTF8(), 1);
 
     auto* display = testkit::prepareBareXServer();
     int result = 0;
@@ -20,7 +20,6 @@ int main (int argc, char** argv)
         testing::InitGoogleTest (&argc, argv);
         result = RUN_ALL_TESTS();
     }
-    config.deleteRecursively();
     testkit::closeBareXServer (display);
     return result;
 }

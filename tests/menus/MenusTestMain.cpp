@@ -1,8 +1,9 @@
 #include <gtest/gtest.h>
 #include <juce_events/juce_events.h>
 
+#include "common/ScratchFolder.h"
+
 #include <cstdlib>
-#include <filesystem>
 
 #if KESTRION_TEST_ON_SCREEN
 #include <X11/Xlib.h>
@@ -12,11 +13,8 @@
 // user's and tests running side by side never share one.
 int main (int argc, char** argv)
 {
-    char pattern[] = "/tmp/kestrion-menus-home-XXXXXX";
-    const char* home = mkdtemp (pattern);
-    if (home == nullptr)
-        return 1;
-    setenv ("HOME", home, 1);
+    const testkit::ScratchFolder home { "kestrion-menus-home" };
+    setenv ("HOME", home.get().getFullPathName().toRawUTF8(), 1);
     unsetenv ("XDG_CONFIG_HOME");
 
 #if KESTRION_TEST_ON_SCREEN
@@ -32,7 +30,5 @@ int main (int argc, char** argv)
         testing::InitGoogleTest (&argc, argv);
         result = RUN_ALL_TESTS();
     }
-    std::error_code ignored;
-    std::filesystem::remove_all (home, ignored);
     return result;
 }
