@@ -1,8 +1,11 @@
 """The standalone app as a JACK client: a private jackd (dummy driver) with its own server name, the app
 chosen onto JACK through its saved settings, the demo voice played into its two inputs and its two
 outputs recorded. The recording, aligned by cross-correlation, must match kestrion-render's output for
-the same settings (METAL and SPACE off, so no free-running oscillator sets the phase), and jackd must
-report no xrun for the app. Run under an X server (xvfb-run):
+the same settings, and jackd must report no xrun for the app. The settings leave out what makes the
+output depend on when the voice starts: METAL and SPACE (free-running oscillators) and a pitch shift (the
+shifter's output depends on where the voice falls in its analysis frames: the renderer's own output,
+with the input delayed by one block, correlates at about 0.15 with the undelayed one). SIZE 0 still runs
+the voice, throat and level stages. Run under an X server (xvfb-run):
 
     jack_test.py APP RENDERER DEMO_VOICE [--period FRAMES]
 """
@@ -21,15 +24,9 @@ from standalone_kit import PRODUCT, App, juce_base64_encode, private_home, remov
 
 RATE = 48000
 LOOPS = 3  # the voice three times: a little over 20 s of playing
-SETTINGS = ["--set", "metal=0", "--set", "space=0"]
+SETTINGS = ["--set", "size=0", "--set", "metal=0", "--set", "space=0"]
 
-parser = argparse.ArgumentParser()
-parser.add_argument("app")
-parser.add_argument("renderer")
-parser.add_argument("voice")
-parser.add_argument("--period", type=int, default=128)
-ARGS, rest = parser.parse_known_args()
-sys.argv[1:] = rest
+ARGS = None  # the command line, read in main
 
 
 def run(*command, **kwargs):
@@ -153,29 +150,31 @@ class StandaloneOnJack(unittest.TestCase):
                                     env=self.server.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         self.children.append(recorder)
         wait_until(lambda: "jackrec" in (self.server.ports(connections=True) or ""), 10, "the recorder")
-        xruns_before = len(self.server.xruns(PRODUCT))
+        # Counted from here: preparing the processor when the app opens the device holds up its first
+        # periods, which jackd also counts.
+        at_start = len(self.server.xruns(PRODUCT))
         player.stdin.write(b"\n")
-        player.stdin.flush()
+        player.stdin.close()
         self.assertEqual(recorder.wait(seconds + 30), 0)
-        app_xruns, all_xruns = len(self.server.xruns(PRODUCT)) - xruns_before, len(self.server.xruns())
+        app_xruns = len(self.server.xruns(PRODUCT)) - at_start
 
         # Each repeat of the voice, found in the recording by cross-correlation, against the renderer.
         rec, ref = read_float(recording), read_float(reference)
         length = len(read_float(voice))
-        lag = best_lag(rec, ref, 0, len(rec) - len(ref))
+        ref = ref[:length]  # the renderer adds the plug-in's tail; the voice file has its own second of it
+        first = best_lag(rec, ref, 0, min(length, len(rec) - len(ref)))
         figures = []
         for repeat in range(LOOPS):
-            start = lag + repeat * length
-            window = max(0, start - ARGS.period * 4), min(len(rec) - len(ref), start + ARGS.period * 4)
-            at = best_lag(rec, ref, *window) if window[1] > window[0] else start
+            at = first + repeat * length
             segment = rec[at : at + len(ref)]
             if len(segment) < len(ref):
                 break
             correlation = float(np.sum(segment * ref) / np.sqrt(np.sum(segment**2) * np.sum(ref**2)))
             level = 10 * np.log10(np.sum(segment**2) / np.sum(ref**2))
             figures.append((correlation, level))
-            print(f"repeat {repeat + 1}: offset {at} frames, correlation {correlation:.5f}, level {level:+.3f} dB")
-        print(f"period {ARGS.period} frames, {seconds} s: {app_xruns} xruns for the app, {all_xruns} in all")
+            print(f"repeat {repeat + 1}: at frame {at}, correlation {correlation:.6f}, level {level:+.4f} dB")
+        print(f"period {ARGS.period} frames: {app_xruns} xruns for the app in {seconds} s of playing "
+              f"({at_start} while it started)")
 
         self.assertEqual(len(figures), LOOPS, "the recording holds every repeat")
         for correlation, level in figures:
@@ -190,4 +189,10 @@ class StandaloneOnJack(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    unittest.main(verbosity=2)
+    parser = argparse.ArgumentParser()
+    parser.add_argument("app")
+    parser.add_argument("renderer")
+    parser.add_argument("voice")
+    parser.add_argument("--period", type=int, default=128)
+    ARGS, rest = parser.parse_known_args()
+    unittest.main(argv=[sys.argv[0], *rest], verbosity=2)
