@@ -5,7 +5,8 @@
 namespace kstn::standalone
 {
 AutoSave::AutoSave (juce::StandalonePluginHolder& holderToUse, juce::PropertiesFile& settingsToUse)
-    : holder (holderToUse), settings (settingsToUse)
+    : holder (holderToUse),
+      settings (settingsToUse)
 {
     if (holder.processor != nullptr)
         holder.processor->getStateInformation (seenState);

@@ -1,7 +1,8 @@
 #pragma once
 
-// The framework's window header needs its modules included first.
 #include <juce_audio_utils/juce_audio_utils.h>
+
+// The framework's window header needs the modules above included first.
 #include <juce_audio_plugin_client/Standalone/juce_StandaloneFilterWindow.h>
 
 namespace kstn::standalone

@@ -16,14 +16,15 @@ namespace
     volatile std::sig_atomic_t signalPipe = -1;
 } // namespace
 
-QuitSignals::QuitSignals (std::function<void()> callback) : onSignal (std::move (callback))
+QuitSignals::QuitSignals (std::function<void()> callback)
+    : onSignal (std::move (callback))
 {
     if (::pipe2 (pipeEnds, O_CLOEXEC | O_NONBLOCK) != 0)
         return;
     signalPipe = pipeEnds[1];
     juce::LinuxEventLoop::registerFdCallback (pipeEnds[0], [this] (int) { drain(); });
 
-    struct sigaction action {};
+    struct sigaction action = {};
     action.sa_handler = &QuitSignals::handle;
     sigemptyset (&action.sa_mask);
     action.sa_flags = SA_RESTART;

@@ -30,8 +30,7 @@ namespace
             mainWindow = std::make_unique<juce::StandaloneFilterWindow> (
                 getApplicationName(),
                 juce::LookAndFeel::getDefaultLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId),
-                settings.get(),
-                false);
+                settings.get(), false);
             mainWindow->setVisible (true);
             autoSave = std::make_unique<AutoSave> (*mainWindow->pluginHolder, *settings);
 
@@ -58,23 +57,26 @@ namespace
             if (juce::ModalComponentManager::getInstance()->cancelAllModalComponents())
             {
                 // Let the dialogs close before the window goes.
-                juce::Timer::callAfterDelay (100, [] {
-                    if (auto* app = juce::JUCEApplicationBase::getInstance())
-                        app->systemRequestedQuit();
-                });
+                juce::Timer::callAfterDelay (100, askAgainToQuit);
                 return;
             }
             quit();
         }
 
     private:
+        static void askAgainToQuit()
+        {
+            if (auto* app = juce::JUCEApplicationBase::getInstance())
+                app->systemRequestedQuit();
+        }
+
         void reportDamaged (const juce::File& copy)
         {
+            const juce::String start =
+                "The settings file could not be read, so the app started with its default settings";
             const auto text = copy == juce::File()
-                ? "The settings file " + settingsFile().getFullPathName()
-                      + " could not be read, so the app started with its default settings and leaves that file as it is."
-                : "The settings file could not be read, so the app started with its default settings; the damaged file is kept as "
-                      + copy.getFullPathName() + ".";
+                ? start + " and leaves " + settingsFile().getFullPathName() + " as it is."
+                : start + "; the damaged file is kept as " + copy.getFullPathName() + ".";
             std::cerr << text << '\n';
             zoder::openMessageBox (getApplicationName(), text, *mainWindow);
         }

@@ -15,6 +15,7 @@ import os
 import signal
 import subprocess
 import sys
+import threading
 import time
 import unittest
 
@@ -24,6 +25,7 @@ from standalone_kit import PRODUCT, App, juce_base64_encode, private_home, remov
 
 RATE = 48000
 LOOPS = 3  # the voice three times: a little over 20 s of playing
+XRUN_SECONDS = 20
 SETTINGS = ["--set", "size=0", "--set", "metal=0", "--set", "space=0"]
 
 ARGS = None  # the command line, read in main
@@ -50,31 +52,36 @@ def best_lag(recording, reference, lo, hi):
 
 
 class JackServer:
-    def __init__(self, period, folder):
+    """A private jackd; its messages are kept with the time each arrived, to tell when an xrun happened."""
+
+    def __init__(self, period):
         self.name = f"kestrion-test-{os.getpid()}"
         # Every client of the test, the app included, finds this server by its name.
         self.client_env = {"JACK_DEFAULT_SERVER": self.name, "JACK_NO_AUDIO_RESERVATION": "1"}
         self.env = dict(os.environ, **self.client_env)
-        self.log_path = os.path.join(folder, "jackd.log")
-        self.log = open(self.log_path, "wb")
+        self.lines = []
         self.process = subprocess.Popen(["jackd", "-n", self.name, "-d", "dummy", "-r", str(RATE), "-p", str(period)],
-                                        env=self.env, stdout=self.log, stderr=subprocess.STDOUT)
-        wait_until(lambda: self.ports() is not None and "system:playback_1" in self.ports(), 15, "jackd")
+                                        env=self.env, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True,
+                                        errors="replace")
+        self.reader = threading.Thread(target=self.read, daemon=True)
+        self.reader.start()
+        wait_until(lambda: "system:playback_1" in (self.ports() or ""), 15, "jackd")
+
+    def read(self):
+        for line in self.process.stdout:
+            self.lines.append((time.monotonic(), line.rstrip()))
 
     def ports(self, connections=False):
+        if self.process.poll() is not None:
+            raise AssertionError("jackd ended:\n" + "\n".join(line for _, line in self.lines))
         result = subprocess.run(["jack_lsp", *(["-c"] if connections else [])], env=self.env, capture_output=True,
                                 text=True)
-        if self.process.poll() is not None:
-            raise AssertionError("jackd ended:\n" + self.output())
         return result.stdout if result.returncode == 0 else None
 
-    def output(self):
-        with open(self.log_path, errors="replace") as f:
-            return f.read()
-
-    def xruns(self, client=None):
-        lines = [line for line in self.output().splitlines() if "XRun" in line]
-        return [line for line in lines if client is None or f"client = {client} " in line]
+    def xruns(self, start, end, client=None):
+        """The xruns jackd reported between two times, for one client or all."""
+        return [line for t, line in self.lines
+                if start <= t < end and "XRun" in line and (client is None or f"client = {client} " in line)]
 
     def stop(self):
         if self.process.poll() is None:
@@ -84,14 +91,14 @@ class JackServer:
             except subprocess.TimeoutExpired:
                 self.process.kill()
                 self.process.wait()
-        self.log.close()
+        self.reader.join(5)
 
 
 class StandaloneOnJack(unittest.TestCase):
     def setUp(self):
         self.folder = private_home()
         self.children = []
-        self.server = JackServer(ARGS.period, self.folder)
+        self.server = JackServer(ARGS.period)
 
     def tearDown(self):
         for child in self.children:
@@ -150,13 +157,16 @@ class StandaloneOnJack(unittest.TestCase):
                                     env=self.server.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         self.children.append(recorder)
         wait_until(lambda: "jackrec" in (self.server.ports(connections=True) or ""), 10, "the recorder")
-        # Counted from here: preparing the processor when the app opens the device holds up its first
-        # periods, which jackd also counts.
-        at_start = len(self.server.xruns(PRODUCT))
+        started = time.monotonic()
         player.stdin.write(b"\n")
         player.stdin.close()
         self.assertEqual(recorder.wait(seconds + 30), 0)
-        app_xruns = len(self.server.xruns(PRODUCT)) - at_start
+        # Twenty seconds of playing. Connections coming and going make every client miss a period, and so
+        # does the app's start (preparing the processor holds up its first periods): neither is counted.
+        time.sleep(0.5)  # jackd's last messages
+        app_xruns = self.server.xruns(started, started + XRUN_SECONDS, PRODUCT)
+        all_xruns = self.server.xruns(started, started + XRUN_SECONDS)
+        at_start = self.server.xruns(0, started, PRODUCT)
 
         # Each repeat of the voice, found in the recording by cross-correlation, against the renderer.
         rec, ref = read_float(recording), read_float(reference)
@@ -165,7 +175,11 @@ class StandaloneOnJack(unittest.TestCase):
         first = best_lag(rec, ref, 0, min(length, len(rec) - len(ref)))
         figures = []
         for repeat in range(LOOPS):
-            at = first + repeat * length
+            # Each repeat is found again near where it should be: a missed period anywhere in the graph
+            # moves the rest of the recording.
+            expected = first + repeat * length
+            near = (max(0, expected - RATE // 10), min(len(rec) - len(ref), expected + RATE // 10) + 1)
+            at = best_lag(rec, ref, *near) if near[0] < near[1] else expected
             segment = rec[at : at + len(ref)]
             if len(segment) < len(ref):
                 break
@@ -173,14 +187,14 @@ class StandaloneOnJack(unittest.TestCase):
             level = 10 * np.log10(np.sum(segment**2) / np.sum(ref**2))
             figures.append((correlation, level))
             print(f"repeat {repeat + 1}: at frame {at}, correlation {correlation:.6f}, level {level:+.4f} dB")
-        print(f"period {ARGS.period} frames: {app_xruns} xruns for the app in {seconds} s of playing "
-              f"({at_start} while it started)")
+        print(f"period {ARGS.period} frames: {len(app_xruns)} xruns for the app in {XRUN_SECONDS} s of playing, "
+              f"{len(all_xruns)} for all clients and the driver ({len(at_start)} for the app while it started)")
 
         self.assertEqual(len(figures), LOOPS, "the recording holds every repeat")
         for correlation, level in figures:
             self.assertGreaterEqual(correlation, 0.99)
             self.assertLessEqual(abs(level), 1.0)
-        self.assertEqual(app_xruns, 0, "\n".join(self.server.xruns()))
+        self.assertEqual(app_xruns, [], "\n".join(all_xruns))
 
         # SIGTERM closes the app the way its close button does: it leaves the graph and ends cleanly.
         self.app.send(signal.SIGTERM)

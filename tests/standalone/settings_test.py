@@ -54,6 +54,7 @@ class SettingsSurvive(unittest.TestCase):
                 code = app.wait_exit()
                 self.assertEqual(code, -signal.SIGKILL if ending == signal.SIGKILL else 0, app.errors())
                 saved = app.saved_parameter("size")
+                self.assertIsNotNone(saved, "nothing was saved")
                 self.assertLess(saved, SIZE_DEFAULT - 0.05)
                 self.assertEqual([f for f in os.listdir(os.path.dirname(app.settings)) if "temp" in f], [],
                                  "a temporary file was left behind")
@@ -65,31 +66,30 @@ class SettingsSurvive(unittest.TestCase):
                 self.assertEqual(again.saved_parameter("size"), saved)
 
     def test_damaged_settings_file_is_set_aside(self):
-        # A settings file cut off in the middle, as a crash of an older version or a full disk leaves it.
-        first = self.app().start()
-        first.drag(*SIZE_CENTRE, 40)
-        wait_until(lambda: first.saved_parameter("size") is not None, timeout=10, what="a first save")
-        first.send(signal.SIGTERM)
-        self.assertEqual(first.wait_exit(), 0)
-        with open(first.settings, "rb") as f:
-            whole = f.read()
-        cut = whole[: len(whole) // 2]
-        with open(first.settings, "wb") as f:
-            f.write(cut)
+        # Cut off in the middle, as a full disk or an older version's crash leaves it; empty, as a crash
+        # between creating and writing leaves it.
+        truncated = (b'<?xml version="1.0" encoding="UTF-8"?>\n<PROPERTIES>\n  <VALUE name="shouldMuteInput" val="1"/>\n'
+                     b'  <VALUE name="filterState" val="487.VMjLg')
+        for name, content in (("truncated", truncated), ("empty", b"")):
+            with self.subTest(name):
+                remove_home(self.home)
+                os.makedirs(os.path.join(self.home, ".config"))
+                with open(App(APP, self.home).settings, "wb") as f:
+                    f.write(content)
 
-        app = self.app().start()
-        damaged = app.settings + ".damaged"
-        with open(damaged, "rb") as f:
-            self.assertEqual(f.read(), cut, "the damaged file is kept as it was")
-        said = [line for line in app.errors().splitlines() if "could not be read" in line]
-        self.assertEqual(len(said), 1, app.errors())
-        self.assertIn(damaged, said[0])
+                app = self.app().start()
+                damaged = app.settings + ".damaged"
+                with open(damaged, "rb") as f:
+                    self.assertEqual(f.read(), content, "the damaged file is kept as it was")
+                said = [line for line in app.errors().splitlines() if "could not be read" in line]
+                self.assertEqual(len(said), 1, app.errors())
+                self.assertIn(damaged, said[0])
 
-        app.send(signal.SIGTERM)
-        self.assertEqual(app.wait_exit(), 0, app.errors())
-        self.assertAlmostEqual(app.saved_parameter("size"), SIZE_DEFAULT, places=5, msg="a fresh file with the defaults")
-        self.assertTrue(os.path.exists(damaged))
-
+                app.send(signal.SIGTERM)
+                self.assertEqual(app.wait_exit(), 0, app.errors())
+                self.assertAlmostEqual(app.saved_parameter("size"), SIZE_DEFAULT, places=5,
+                                       msg="a fresh file with the defaults")
+                self.assertTrue(os.path.exists(damaged))
 
 if __name__ == "__main__":
     assert APP and os.path.exists(APP), "usage: settings_test.py APP"

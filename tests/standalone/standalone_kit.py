@@ -140,7 +140,6 @@ def private_home():
 
 
 def remove_home(home):
-    if os.environ.get('KEEP_SCRATCH'): print('kept', home); return
     shutil.rmtree(home, ignore_errors=True)
 
 
