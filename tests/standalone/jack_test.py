@@ -4,8 +4,10 @@ outputs recorded. The recording, aligned by cross-correlation, must match kestri
 the same settings, and jackd must report no xrun for the app. The settings leave out what makes the
 output depend on when the voice starts: METAL and SPACE (free-running oscillators) and a pitch shift (the
 shifter's output depends on where the voice falls in its analysis frames: the renderer's own output,
-with the input delayed by one block, correlates at about 0.15 with the undelayed one). SIZE 0 still runs
-the voice, throat and level stages. Run under an X server (xvfb-run):
+with the input delayed by one block, correlates at about 0.15 with the undelayed one), so SIZE is at 0;
+the other settings keep their defaults. When jackd's own driver wakes late (a machine too busy to keep time),
+the round is played again, up to three times, and the test is skipped (exit 77) if none was clean.
+Run under an X server (xvfb-run):
 
     jack_test.py APP RENDERER DEMO_VOICE [--period FRAMES]
 """
@@ -26,6 +28,7 @@ from standalone_kit import PRODUCT, App, juce_base64_encode, private_home, remov
 RATE = 48000
 LOOPS = 3  # the voice three times: a little over 20 s of playing
 XRUN_SECONDS = 20
+ROUNDS = 3
 SETTINGS = ["--set", "size=0", "--set", "metal=0", "--set", "space=0"]
 
 ARGS = None  # the command line, read in main
@@ -131,19 +134,9 @@ class StandaloneOnJack(unittest.TestCase):
 </PROPERTIES>
 """)
 
-    def test_plays_the_voice_like_the_renderer(self):
-        voice, reference = self.file("voice.wav"), self.file("reference.wav")
-        # Half a second of silence before and one after, so that the tail is in each repeat.
-        run("sox", ARGS.voice, "-r", RATE, "-c", 2, "-b", 24, voice, "pad", "0.5", "1")
-        run(ARGS.renderer, voice, "-o", reference, "--rate", RATE, "--block", ARGS.period, "--format", "f32", *SETTINGS)
-        self.write_settings()
-
-        self.app = App(ARGS.app, self.folder, self.server.client_env).start()
-        ins, outs = [f"{PRODUCT}:in_{i}" for i in (1, 2)], [f"{PRODUCT}:out_{i}" for i in (1, 2)]
-        ports = wait_until(lambda: all(p in (self.server.ports() or "") for p in ins + outs) and self.server.ports(),
-                           10, "the app's JACK ports")
-        self.assertEqual(sorted(p for p in ports.split("\n") if p.startswith(PRODUCT + ":")), sorted(ins + outs))
-
+    def play(self, voice, reference, ins, outs, attempt):
+        """Plays the voice LOOPS times into the app and records it: the figures of each repeat, the app's
+        xruns, everyone's and the driver's own in the first twenty seconds."""
         player = subprocess.Popen(["sndfile-jackplay", "-w", f"--loop={LOOPS}", voice], env=self.server.env,
                                   stdin=subprocess.PIPE, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         self.children.append(player)
@@ -151,9 +144,12 @@ class StandaloneOnJack(unittest.TestCase):
         for out, into in zip(("jackplay:out_1", "jackplay:out_2"), ins):
             run("jack_connect", out, into, env=self.server.env)
 
-        seconds = int(LOOPS * float(run("soxi", "-D", voice).stdout)) + 2
-        recording = self.file("recording.wav")
-        recorder = subprocess.Popen(["jack_rec", "-f", recording, "-d", str(seconds), "-b", "32", *outs],
+        seconds = int(LOOPS * float(run("soxi", "-D", voice).stdout)) + 5  # the player may start late
+        recording = self.file(f"recording-{attempt}.wav")
+        # A ring buffer for the whole recording: when its disk thread falls behind on a busy machine,
+        # jack_rec otherwise writes frames out of step (channels swapped, samples lost).
+        recorder = subprocess.Popen(["jack_rec", "-f", recording, "-d", str(seconds), "-b", "32",
+                                     "-B", str(1 << 21), *outs],
                                     env=self.server.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         self.children.append(recorder)
         wait_until(lambda: "jackrec" in (self.server.ports(connections=True) or ""), 10, "the recorder")
@@ -161,12 +157,12 @@ class StandaloneOnJack(unittest.TestCase):
         player.stdin.write(b"\n")
         player.stdin.close()
         self.assertEqual(recorder.wait(seconds + 30), 0)
+        player.wait(30)
         # Twenty seconds of playing. Connections coming and going make every client miss a period, and so
         # does the app's start (preparing the processor holds up its first periods): neither is counted.
         time.sleep(0.5)  # jackd's last messages
         app_xruns = self.server.xruns(started, started + XRUN_SECONDS, PRODUCT)
         all_xruns = self.server.xruns(started, started + XRUN_SECONDS)
-        at_start = self.server.xruns(0, started, PRODUCT)
 
         # Each repeat of the voice, found in the recording by cross-correlation, against the renderer.
         rec, ref = read_float(recording), read_float(reference)
@@ -187,20 +183,45 @@ class StandaloneOnJack(unittest.TestCase):
             level = 10 * np.log10(np.sum(segment**2) / np.sum(ref**2))
             figures.append((correlation, level))
             print(f"repeat {repeat + 1}: at frame {at}, correlation {correlation:.6f}, level {level:+.4f} dB")
-        print(f"period {ARGS.period} frames: {len(app_xruns)} xruns for the app in {XRUN_SECONDS} s of playing, "
-              f"{len(all_xruns)} for all clients and the driver ({len(at_start)} for the app while it started)")
+        driver_late = [line for line in all_xruns if "Driver" in line]
+        print(f"period {ARGS.period} frames, round {attempt}: {len(app_xruns)} xruns for the app in {XRUN_SECONDS} s "
+              f"of playing, {len(all_xruns)} for all clients, the driver late {len(driver_late)} times")
+        return figures, app_xruns, all_xruns, driver_late
 
-        self.assertEqual(len(figures), LOOPS, "the recording holds every repeat")
-        for correlation, level in figures:
-            self.assertGreaterEqual(correlation, 0.99)
-            self.assertLessEqual(abs(level), 1.0)
-        self.assertEqual(app_xruns, [], "\n".join(all_xruns))
+    def test_plays_the_voice_like_the_renderer(self):
+        voice, reference = self.file("voice.wav"), self.file("reference.wav")
+        # Half a second of silence before and one after, so that the tail is in each repeat.
+        run("sox", ARGS.voice, "-r", RATE, "-c", 2, "-b", 24, voice, "pad", "0.5", "1")
+        run(ARGS.renderer, voice, "-o", reference, "--rate", RATE, "--block", ARGS.period, "--format", "f32", *SETTINGS)
+        self.write_settings()
+
+        self.app = App(ARGS.app, self.folder, self.server.client_env).start()
+        ins, outs = [f"{PRODUCT}:in_{i}" for i in (1, 2)], [f"{PRODUCT}:out_{i}" for i in (1, 2)]
+        ports = wait_until(lambda: all(p in (self.server.ports() or "") for p in ins + outs) and self.server.ports(),
+                           10, "the app's JACK ports")
+        self.assertEqual(sorted(p for p in ports.split("\n") if p.startswith(PRODUCT + ":")), sorted(ins + outs))
+        print(f"{len(self.server.xruns(0, time.monotonic(), PRODUCT))} xruns for the app while it started")
+
+        # A round whose twenty seconds saw jackd's own driver wake late (a machine too busy to keep time:
+        # every client misses periods then, whatever it does) says nothing about the app, so it is played
+        # again; after three such rounds the figures are not judged and the test is skipped.
+        for attempt in range(1, ROUNDS + 1):
+            figures, app_xruns, all_xruns, driver_late = self.play(voice, reference, ins, outs, attempt)
+            if not driver_late:
+                break
 
         # SIGTERM closes the app the way its close button does: it leaves the graph and ends cleanly.
         self.app.send(signal.SIGTERM)
         self.assertEqual(self.app.wait_exit(), 0, self.app.errors())
         self.assertNotIn(PRODUCT, self.server.ports())
 
+        if driver_late:
+            self.skipTest(f"jackd's driver woke late in each of {ROUNDS} rounds: the machine is too busy to judge")
+        self.assertEqual(len(figures), LOOPS, "the recording holds every repeat")
+        for correlation, level in figures:
+            self.assertGreaterEqual(correlation, 0.99)
+            self.assertLessEqual(abs(level), 1.0)
+        self.assertEqual(app_xruns, [], "\n".join(all_xruns))
 
 if __name__ == "__main__":
     parser = argparse.ArgumentParser()
@@ -209,4 +230,6 @@ if __name__ == "__main__":
     parser.add_argument("voice")
     parser.add_argument("--period", type=int, default=128)
     ARGS, rest = parser.parse_known_args()
-    unittest.main(argv=[sys.argv[0], *rest], verbosity=2)
+    outcome = unittest.main(argv=[sys.argv[0], *rest], verbosity=2, exit=False).result
+    # 77 tells CTest the test was skipped.
+    sys.exit(77 if outcome.wasSuccessful() and outcome.skipped else 0 if outcome.wasSuccessful() else 1)
