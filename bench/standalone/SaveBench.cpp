@@ -66,8 +66,8 @@ int main()
         }
         saves.push_back (millisecondsSince (start));
     }
-    std::printf ("settings file: %lld bytes (the processor's state %zu bytes of it)\n",
-                 (long long) file.getSize(), last.getSize());
+    std::printf ("settings file: %lld bytes (the processor's state %zu bytes of it)\n", (long long) file.getSize(),
+                 last.getSize());
     print ("check (state, compared), every 250 ms:", checks);
     print ("save (state in, written, flushed, renamed):", saves);
     return 0;
