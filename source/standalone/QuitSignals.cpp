@@ -12,7 +12,7 @@ namespace kstn::standalone
 namespace
 {
     constexpr std::array<int, 3> quitSignals { SIGTERM, SIGINT, SIGHUP };
-    // Read by the handler, so a plain lock-free atomic.
+    // The write end of the pipe, read by the handler: a sig_atomic_t is what a handler may safely read.
     volatile std::sig_atomic_t signalPipe = -1;
 } // namespace
 
