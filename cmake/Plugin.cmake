@@ -49,6 +49,15 @@ target_precompile_headers(KestrionEffect PRIVATE ${KESTRION_PRECOMPILED_HEADERS}
 file(GLOB juce_module_sources "${JUCE_MODULES_DIR}/*/*.cpp")
 set_source_files_properties(${juce_module_sources} TARGET_DIRECTORY KestrionEffect PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
 
+# The standalone app offers JACK beside ALSA. Only the audio devices module reads this switch, and it
+# loads libjack when the app looks for devices, so machines without JACK still start the app (the JACK
+# headers are needed to build).
+set_source_files_properties(${JUCE_MODULES_DIR}/juce_audio_devices/juce_audio_devices.cpp
+    TARGET_DIRECTORY KestrionEffect PROPERTIES COMPILE_DEFINITIONS JUCE_JACK=1)
+# The standalone app is our own (source/standalone), built into the product library; the wrapper target
+# adds only the framework's entry point.
+target_compile_definitions(KestrionEffect_Standalone PRIVATE JUCE_USE_CUSTOM_PLUGIN_STANDALONE_APP=1)
+
 target_compile_definitions(KestrionEffect
     PUBLIC
         "JucePlugin_LV2URI=\"${KESTRION_LV2_URI}\""

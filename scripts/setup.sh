@@ -40,6 +40,9 @@ packages=(
     clang-format
     # the open-source pitch-shifter plug-ins that kestrion-bench measures side by side
     rubberband-lv2 rubberband-ladspa
+    # the standalone app's JACK support (headers to build; the library is loaded when the app runs) and
+    # its test: a private jackd with the dummy driver, sndfile-jackplay playing into it, jack_rec recording
+    jackd2 libjack-jackd2-dev sndfile-tools
 )
 # The editor's fonts come from npm (scripts/fonts.sh); a Node.js that brings its own npm is kept.
 command -v npm >/dev/null || packages+=(npm)
