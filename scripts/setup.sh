@@ -40,6 +40,9 @@ packages=(
     clang-format
     # the open-source pitch-shifter plug-ins that kestrion-bench measures side by side
     rubberband-lv2 rubberband-ladspa
+    # the Debian package (scripts/package.sh: Depends, stripping, the man page made from --help), its checks
+    # (lintian, desktop entry, AppStream) and the release's min_os from the binaries' glibc symbols (objdump)
+    dpkg-dev binutils file help2man lintian desktop-file-utils appstream
 )
 # The editor's fonts come from npm (scripts/fonts.sh); a Node.js that brings its own npm is kept.
 command -v npm >/dev/null || packages+=(npm)

@@ -45,6 +45,7 @@ struct RenderOptions
     bool list = false;
     bool listSettings = false; // print the settings after applying everything, render nothing
     bool help = false;
+    bool version = false;
 
     // Batch rendering: many inputs, presets and seeded variations on worker threads.
     std::vector<juce::File> inputs; // every input named; `input` is the first
