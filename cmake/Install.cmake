@@ -40,8 +40,12 @@ configure_file(${linux_dir}/${KESTRION_APP_ID}.metainfo.xml.in ${CMAKE_BINARY_DI
 install(FILES ${CMAKE_BINARY_DIR}/${KESTRION_APP_ID}.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 
 # The manual page is made from the renderer's own --help and --version at build time, so it never drifts.
+# Instrumented test builds (sanitizers, fuzzing) are never installed and go without it: their renderer
+# may report at exit, which help2man would take as a failure.
 find_program(KESTRION_HELP2MAN help2man)
-if(KESTRION_HELP2MAN)
+if(CMAKE_CXX_FLAGS MATCHES "-fsanitize=" OR NOT KESTRION_TEST_INSTRUMENTATION STREQUAL "")
+    # nothing to install from these builds
+elseif(KESTRION_HELP2MAN)
     set(man_page ${CMAKE_BINARY_DIR}/kestrion-render.1)
     add_custom_command(OUTPUT ${man_page}.gz
         COMMAND ${KESTRION_HELP2MAN} --no-info --no-discard-stderr

@@ -20,7 +20,6 @@ deb="$(bash "$here/scripts/package.sh")"
 version="$(dpkg-deb -f "$deb" Version)"
 echo "== $deb"
 dpkg-deb -I "$deb"
-dpkg-deb -c "$deb"
 
 echo "== lintian"
 lintian --fail-on error,warning --display-info "$deb"
@@ -29,6 +28,7 @@ work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 root="$work/root"
 dpkg-deb -x "$deb" "$root"
+dpkg-deb -c "$deb" | tee "$work/files.txt"
 usr="$root/usr"
 
 echo "== installed files"
@@ -46,10 +46,11 @@ for size in 16 24 32 48 64 128 256 512; do
     icon="$usr/share/icons/hicolor/${size}x$size/apps/com.brindlewick.Kestrion.png"
     [ "$(file -b "$icon" | grep -o '[0-9]* x [0-9]*')" = "$size x $size" ] || fail "no $size px icon"
 done
-! dpkg-deb -c "$deb" | grep -q kestrion-manifest || fail "the publisher's kestrion-manifest is in the package"
+! grep -q kestrion-manifest "$work/files.txt" || fail "the publisher's kestrion-manifest is in the package"
 desktop-file-validate "$usr/share/applications/com.brindlewick.Kestrion.desktop"
 appstreamcli validate --no-net "$usr/share/metainfo/com.brindlewick.Kestrion.metainfo.xml"
-zcat "$usr/share/man/man1/kestrion-render.1.gz" | grep -q -- '--from-sidecar' || fail "the manual page lacks the renderer's options"
+zcat "$usr/share/man/man1/kestrion-render.1.gz" > "$work/man.txt"
+grep -qF 'from\-sidecar' "$work/man.txt" || fail "the manual page lacks the renderer's options"
 
 # --- The version the LV2 bundle publishes (doap:release, minor and micro version) ----------------------
 IFS=. read -r _ minor micro <<< "$version"
@@ -68,7 +69,7 @@ unset KESTRION_PLUGIN_VST3 KESTRION_PLUGIN_LV2
 
 echo "== the packaged renderer"
 [ "$("$usr/bin/kestrion-render" --version)" = "kestrion-render $version" ] || fail "kestrion-render --version"
-"$usr/bin/kestrion-render" -o "$work/demo.wav"
+"$usr/bin/kestrion-render" -o "$work/demo.wav" 2> "$work/render.txt" || fail "$(cat "$work/render.txt")"
 [ "$(stat -c %s "$work/demo.wav")" -gt 100000 ] || fail "the packaged renderer wrote no demo voice"
 
 echo "== release.sh and the update checker"
@@ -89,10 +90,10 @@ python3 - "$work/first.json" > "$work/older-payload.json" <<'PY'
 import base64, json, sys
 payload = json.loads(base64.b64decode(json.load(open(sys.argv[1]))["payload"]))
 kestrion = payload["products"]["Kestrion"]
-payload["products"]["Other"] = dict(kestrion, name="Another Product")
 kestrion["version"] = "0.0.1"
-payload["allowed_hosts"] = ["old.brindlewick.com"]
 kestrion["platforms"] = {"mac-universal": {"url": "https://old.brindlewick.com/k.pkg", "size": 5, "sha256": "0" * 64}}
+payload["products"]["Other"] = dict(kestrion, name="Another Product", version="2.0.0")
+payload["allowed_hosts"] = ["old.brindlewick.com"]
 print(json.dumps(payload))
 PY
 "$tool" sign "$work/older-payload.json" --key "$key" > "$work/older.json"
