@@ -22,7 +22,6 @@ namespace render
 namespace
 {
     constexpr const char* sidecarSuffix = ".kestrion.json";
-    constexpr const char* rendererVersion = "kestrion-render " JucePlugin_VersionString;
 
     juce::File sidecarFor (const juce::File& output)
     {

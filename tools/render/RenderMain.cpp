@@ -81,7 +81,7 @@ int main (int argc, char** argv)
 
     if (options.version)
     {
-        std::cout << "kestrion-render " JucePlugin_VersionString << std::endl;
+        std::cout << rendererVersion << std::endl;
         return 0;
     }
 

@@ -79,3 +79,6 @@ struct RenderOptions
 std::variant<RenderOptions, juce::String> parseRenderOptions (const juce::StringArray& args);
 
 juce::String renderUsage();
+
+/** What --version prints and every sidecar records: the build's version. */
+inline constexpr const char* rendererVersion = "kestrion-render " JucePlugin_VersionString;
