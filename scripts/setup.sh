@@ -43,6 +43,9 @@ packages=(
     # the standalone app's JACK support (headers to build; the library is loaded when the app runs) and
     # its test: a private jackd with the dummy driver, sndfile-jackplay playing into it, jack_rec recording
     jackd2 libjack-jackd2-dev sndfile-tools
+    # the Debian package (scripts/package.sh: Depends, stripping, the man page made from --help), its checks
+    # (lintian, desktop entry, AppStream) and the release's min_os from the binaries' glibc symbols (objdump)
+    dpkg-dev binutils file help2man lintian desktop-file-utils appstream
 )
 # The editor's fonts come from npm (scripts/fonts.sh); a Node.js that brings its own npm is kept.
 command -v npm >/dev/null || packages+=(npm)

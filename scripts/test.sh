@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Builds what changed and runs every test, then the test binaries again under AddressSanitizer + UBSan,
-# ThreadSanitizer and RealtimeSanitizer, each in its own build directory (KESTRION_SANITIZERS=off skips
-# those for a quick local run). Prints how long each stage took.
+# Builds what changed and runs every test, builds and checks the Debian package, then runs the test binaries
+# again under AddressSanitizer + UBSan, ThreadSanitizer and RealtimeSanitizer, each in its own build directory
+# (KESTRION_SANITIZERS=off skips those for a quick local run). Prints how long each stage took.
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${KESTRION_BUILD_DIR:-$here/build}"
@@ -25,6 +25,8 @@ tests() {
 
 stage "source format" bash "$here/scripts/check-format.sh"
 stage "build and tests" tests
+# The Debian package, its plug-ins loaded from the unpacked package, and a release the checker acts on.
+stage "package" bash "$here/tests/package/check-package.sh"
 if [ "${KESTRION_SANITIZERS:-on}" != "off" ]; then
     stage "AddressSanitizer + UBSan" bash "$here/scripts/sanitizers.sh" asan
     stage "ThreadSanitizer" bash "$here/scripts/sanitizers.sh" tsan

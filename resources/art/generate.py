@@ -3,7 +3,8 @@
 
     resources/art/generate.py [OUTPUT_DIR [HEADER]]
 
-Writes the images into OUTPUT_DIR (default resources/images) and the lettering into HEADER
+Writes the images into OUTPUT_DIR (default resources/images), the application icon at every size
+and as SVG into OUTPUT_DIR/icons, and the lettering into HEADER
 (default source/editor/scene/LogoLetters.h). Their outputs are committed, so the build never runs
 this; tests/art checks that a fresh run still gives the committed files.
 DM Sans comes from the npm package @expo-google-fonts/dm-sans (scripts/fonts.sh caches it); exits
@@ -17,6 +18,7 @@ from pathlib import Path
 from PIL import Image
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
+import icon  # noqa: E402
 import lettering  # noqa: E402
 import scene  # noqa: E402
 
@@ -61,6 +63,7 @@ def main():
     write_pair(out, "glow", *scene.draw_glow(2))
     write_pair(out, "ring", *scene.draw_ring(2))
     lettering.wordmark(bold).save(out / "brindlewick-wordmark-white.png", optimize=False)
+    icon.write_all(out / "icons")
     header.write_text(lettering.letters_header(bold))
 
 

@@ -35,6 +35,9 @@ EXPECTED = {
     "ring-alpha@2x.png": (656, 92, "L"),
     "brindlewick-wordmark-white.png": (987, 101, "RGBA"),
 }
+# The application icon, installed into the hicolor theme.
+for size in (16, 24, 32, 48, 64, 128, 256, 512):
+    EXPECTED[f"icons/kestrion-{size}.png"] = (size, size, "RGBA")
 
 failures = []
 for name, (width, height, mode) in EXPECTED.items():
@@ -62,6 +65,8 @@ for name in EXPECTED:
     worst = int(np.abs(committed - generated).max())
     if worst > (2 if name.endswith(".jpg") else 0):
         failures.append(f"{name}: differs from a fresh run by up to {worst} (regenerate and commit)")
+if (scratch / "icons/kestrion.svg").read_text() != (images / "icons/kestrion.svg").read_text():
+    failures.append("icons/kestrion.svg differs from a fresh run (regenerate and commit)")
 if fresh_header.read_text() != header.read_text():
     failures.append("LogoLetters.h differs from a fresh run (regenerate and commit)")
 

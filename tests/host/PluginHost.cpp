@@ -97,6 +97,10 @@ juce::String nameOf (Format format)
 
 juce::File builtBundle (Format format)
 {
+    const auto chosen = juce::SystemStats::getEnvironmentVariable (
+        format == Format::vst3 ? "KESTRION_PLUGIN_VST3" : "KESTRION_PLUGIN_LV2", {});
+    if (juce::File::isAbsolutePath (chosen))
+        return juce::File (chosen);
     return juce::File (format == Format::vst3 ? KESTRION_BUILT_VST3 : KESTRION_BUILT_LV2);
 }
 

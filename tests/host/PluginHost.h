@@ -15,7 +15,8 @@ enum class Format
 
 juce::String nameOf (Format format);
 
-/** The freshly built bundle of that format (the .vst3 or .lv2 folder). */
+/** The freshly built bundle of that format (the .vst3 or .lv2 folder), or the one that KESTRION_PLUGIN_VST3 or
+    KESTRION_PLUGIN_LV2 names, such as the copy inside an unpacked package. */
 juce::File builtBundle (Format format);
 
 /** One instance of the built plug-in, loaded through JUCE's hosting classes the way a DAW loads it.

@@ -70,7 +70,7 @@ TEST_P (HostedIdentity, NameManufacturerAndVersion)
     EXPECT_EQ (plugin->description().name, "Vantrel Kestrion Effect");
     EXPECT_EQ (processor().getName(), "Vantrel Kestrion Effect");
     EXPECT_EQ (plugin->description().manufacturerName, "Brindlewick");
-    EXPECT_EQ (plugin->version(), "1.0.0");
+    EXPECT_EQ (plugin->version(), KESTRION_PROJECT_VERSION);
     EXPECT_FALSE (plugin->description().isInstrument);
 
     // LV2 bundles written by the framework carry no plug-in class beyond lv2:Plugin.

@@ -216,7 +216,7 @@ TEST (MenuChoices, SettingsIdentifiers)
     r.menus.chooseSettingsItem (ids::about);
     ASSERT_EQ (r.host.messages.size(), 1u);
     EXPECT_EQ (r.host.messages[0].title, "Vantrel Kestrion Effect");
-    EXPECT_EQ (r.host.messages[0].text, "Version 1.0.0\nBrindlewick\nhttps://brindlewick.com");
+    EXPECT_EQ (r.host.messages[0].text, "Version " JucePlugin_VersionString "\nBrindlewick\nhttps://brindlewick.com");
 
     // The notices item acts on its own.
     for (const auto& item : r.menus.settingsMenuItems())

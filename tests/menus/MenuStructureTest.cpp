@@ -146,10 +146,11 @@ TEST (MenuStructure, SettingsMenu)
         auto expected = std::vector<std::string> { "Window size >" };
         for (const auto& size : c.sizes)
             expected.push_back ("  " + size);
-        expected = concat (expected,
-                           { "---", "[MIDI]", "Right-click a control to learn it #-1 (disabled)", c.clearLine, "---",
-                             "Third-party notices\xe2\x80\xa6 #-1", "---",
-                             "About Vantrel Kestrion Effect\xe2\x80\xa6 #1", "Version 1.0.0 #-1 (disabled)" });
+        expected =
+            concat (expected,
+                    { "---", "[MIDI]", "Right-click a control to learn it #-1 (disabled)", c.clearLine, "---",
+                      "Third-party notices\xe2\x80\xa6 #-1", "---", "About Vantrel Kestrion Effect\xe2\x80\xa6 #1",
+                      "Version " JucePlugin_VersionString " #-1 (disabled)" });
         EXPECT_EQ (describe (menus.settingsMenuItems()), expected);
     }
 }

@@ -22,7 +22,6 @@ namespace render
 namespace
 {
     constexpr const char* sidecarSuffix = ".kestrion.json";
-    constexpr const char* rendererVersion = "kestrion-render 1.0.0";
 
     juce::File sidecarFor (const juce::File& output)
     {

@@ -79,6 +79,12 @@ int main (int argc, char** argv)
         return 0;
     }
 
+    if (options.version)
+    {
+        std::cout << rendererVersion << std::endl;
+        return 0;
+    }
+
     KSTNProcessor processor;
     if (options.list)
     {

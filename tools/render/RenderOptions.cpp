@@ -41,7 +41,8 @@ juce::String renderUsage()
            "--name builds names from {name}, {preset} and {variation}. A file that fails is reported and skipped;\n"
            "the exit code is 1 when any failed, 130 after Ctrl+C.\n"
            "--editor-png draws the editor with the settings at window scale S (0.75 to 2, default 1), its meters\n"
-           "showing an output of DB dBFS (default -10).";
+           "showing an output of DB dBFS (default -10).\n"
+           "--help prints this text, --version the renderer's version.";
 }
 
 std::variant<RenderOptions, juce::String> parseRenderOptions (const juce::StringArray& args)
@@ -60,6 +61,8 @@ std::variant<RenderOptions, juce::String> parseRenderOptions (const juce::String
 
         if (arg == "-h" || arg == "--help")
             options.help = true;
+        else if (arg == "--version")
+            options.version = true;
         else if (arg == "--list")
             options.list = true;
         else if (arg == "--list-settings")

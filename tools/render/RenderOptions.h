@@ -45,6 +45,7 @@ struct RenderOptions
     bool list = false;
     bool listSettings = false; // print the settings after applying everything, render nothing
     bool help = false;
+    bool version = false;
 
     // Batch rendering: many inputs, presets and seeded variations on worker threads.
     std::vector<juce::File> inputs; // every input named; `input` is the first
@@ -78,3 +79,6 @@ struct RenderOptions
 std::variant<RenderOptions, juce::String> parseRenderOptions (const juce::StringArray& args);
 
 juce::String renderUsage();
+
+/** What --version prints and every sidecar records: the build's version. */
+inline constexpr const char* rendererVersion = "kestrion-render " JucePlugin_VersionString;
