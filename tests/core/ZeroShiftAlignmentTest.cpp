@@ -233,7 +233,8 @@ TEST (ZeroShiftAlignment, VoiceLeavesAtTheReportedLatencyAtEverySizeAndRate)
 }
 
 // At SIZE 0 the wet path's delay, found to a fraction of a sample on unlike signals, is the reported
-// latency; so is the dry path's, heard alone at MIX 0 and with the effect bypassed.
+// latency; so is the dry path's, heard alone at MIX 0 and with the effect bypassed (a plain delay, so one
+// signal shows it).
 TEST (ZeroShiftAlignment, WetMeetsDryWithinHalfASample)
 {
     struct Path
@@ -241,6 +242,7 @@ TEST (ZeroShiftAlignment, WetMeetsDryWithinHalfASample)
         const char* name;
         float mix;
         bool bypass;
+        std::size_t signals;
     };
     for (const double rate : rates)
     {
@@ -248,9 +250,9 @@ TEST (ZeroShiftAlignment, WetMeetsDryWithinHalfASample)
                                                         voiceLike (rate, 2.0, 0x2468aceu),
                                                         noiseBursts (rate, 2.0, 0x1234567u) };
 
-        for (const auto& path :
-             { Path { "wet", 1.0f, false }, Path { "dry at MIX 0", 0.0f, false }, Path { "bypassed", 1.0f, true } })
-            for (std::size_t i = 0; i < signals.size(); ++i)
+        for (const auto& path : { Path { "wet", 1.0f, false, signals.size() }, Path { "dry at MIX 0", 0.0f, false, 1 },
+                                  Path { "bypassed", 1.0f, true, 1 } })
+            for (std::size_t i = 0; i < path.signals; ++i)
             {
                 const auto run = process (rate, 0.0f, path.mix, signals[i], path.bypass);
                 const double delay = exactDelay (signals[i], run.output, run.latency, 64, (std::size_t) (0.5 * rate));
