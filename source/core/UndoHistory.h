@@ -72,7 +72,7 @@ public:
 
     std::function<juce::String()> readTag;
     std::function<void (const juce::String&)> applyTag;
-    // While above 0, starting gestures take no checkpoint (bulk changes, mouse-wheel bursts).
+    // While above 0, starting gestures take no checkpoint (bulk changes).
     std::atomic<int> suspendCount { 0 };
     // The live slot's stacks; the A/B compare swaps them whole.
     Stacks stacks;

@@ -30,7 +30,6 @@ void ZoderEditor::makeKnob (std::unique_ptr<kstnkit::KitKnob>& knob, const char*
     knob = std::make_unique<kstnkit::KitKnob> (kitFonts, finish, size, name, zoder::palette().accent, centre.toFloat(),
                                                diameter);
     knob->setTooltip (tooltip);
-    knob->setUndoHistory (&processor.getHistory());
     auto* parameter = processor.getParameterTree().getParameter (id);
     jassert (parameter != nullptr);
     attachments.push_back (std::make_unique<juce::SliderParameterAttachment> (*parameter, *knob));

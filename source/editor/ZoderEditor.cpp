@@ -94,6 +94,10 @@ ZoderEditor::~ZoderEditor()
 {
     sizeSaver.stopTimer();
     stopTimer();
+    // Before the attachments go (they are destroyed first), so that no open knob gesture outlives them.
+    for (auto* knob :
+         { sizeKnob.get(), metalKnob.get(), warbleKnob.get(), babbleKnob.get(), spaceKnob.get(), mixKnob.get() })
+        knob->endBurst();
     for (auto* parameter : processor.getParameters())
         parameter->removeListener (this);
     closeWindows();

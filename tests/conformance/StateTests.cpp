@@ -214,6 +214,13 @@ TEST (HostedVst3State, PrivateDataSizeBeyondTheChunkIsIgnored)
 
     load (instance, withPluginChunk (Format::vst3, hostState, join (inner, vst3Trailer (privateSize))));
     EXPECT_EQ (describeDifferences (parameters, before), "");
+
+    // A size 2^32 beyond the chunk wraps the wrapper's sums round to exactly the XML block, which reads as a
+    // whole: without the check the processor would take the carried settings, so a missing check shows
+    // here as a change, with or without a memory checker.
+    const juce::MemoryBlock xml (chunk.getData(), (size_t) xmlSize);
+    load (instance, withPluginChunk (Format::vst3, hostState, join (xml, vst3Trailer (juce::uint64 { 1 } << 32))));
+    EXPECT_EQ (describeDifferences (parameters, before), "");
 }
 
 // A flipped bit either spoils the chunk, which then changes nothing, or leaves a chunk that reads as a

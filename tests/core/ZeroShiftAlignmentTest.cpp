@@ -67,8 +67,8 @@ std::vector<float> noiseBursts (double rate, double seconds, std::uint32_t seed)
     return signal;
 }
 
-// The processor with every stage off, at a SIZE and MIX, run over a mono signal on both channels
-// in 64-sample host blocks; returns the left output and the reported latency.
+// The processor with every stage off, at a SIZE and MIX (and bypassed or not), run over a mono signal on
+// both channels in 64-sample host blocks; returns the left output and the reported latency.
 struct Run
 {
     std::vector<float> output;
@@ -76,13 +76,14 @@ struct Run
     bool worker = false;
 };
 
-Run process (double rate, float size, float mix, const std::vector<float>& signal)
+Run process (double rate, float size, float mix, const std::vector<float>& signal, bool bypass = false)
 {
     KSTNProcessor p;
     for (const char* stage : { "metal", "warble", "babble", "space" })
         setReal (p, stage, 0.0f);
     setReal (p, "size", size);
     setReal (p, "mix", mix);
+    setReal (p, "bypass", bypass ? 1.0f : 0.0f);
     p.prepareToPlay (rate, hostBlock);
     // Prepared for live playing, so the voice's shifter runs on its worker thread with its margin;
     // told then to render offline, as a host may, the voice waits for every block rather than
@@ -231,22 +232,32 @@ TEST (ZeroShiftAlignment, VoiceLeavesAtTheReportedLatencyAtEverySizeAndRate)
     }
 }
 
-// At SIZE 0 the wet path's delay, found to a fraction of a sample on unlike signals, is the
-// latency the dry path is delayed by.
+// At SIZE 0 the wet path's delay, found to a fraction of a sample on unlike signals, is the reported
+// latency; so is the dry path's, heard alone at MIX 0 and with the effect bypassed (a plain delay, so one
+// signal shows it).
 TEST (ZeroShiftAlignment, WetMeetsDryWithinHalfASample)
 {
+    struct Path
+    {
+        const char* name;
+        float mix;
+        bool bypass;
+        std::size_t signals;
+    };
     for (const double rate : rates)
     {
         const std::vector<std::vector<float>> signals { whiteNoise (rate, 2.0, 0x13579bdu),
                                                         voiceLike (rate, 2.0, 0x2468aceu),
                                                         noiseBursts (rate, 2.0, 0x1234567u) };
 
-        for (std::size_t i = 0; i < signals.size(); ++i)
-        {
-            const auto run = process (rate, 0.0f, 1.0f, signals[i]);
-            const double delay = exactDelay (signals[i], run.output, run.latency, 64, (std::size_t) (0.5 * rate));
-            EXPECT_NEAR (delay, run.latency, 0.5) << rate << " Hz, signal " << i;
-        }
+        for (const auto& path : { Path { "wet", 1.0f, false, signals.size() }, Path { "dry at MIX 0", 0.0f, false, 1 },
+                                  Path { "bypassed", 1.0f, true, 1 } })
+            for (std::size_t i = 0; i < path.signals; ++i)
+            {
+                const auto run = process (rate, 0.0f, path.mix, signals[i], path.bypass);
+                const double delay = exactDelay (signals[i], run.output, run.latency, 64, (std::size_t) (0.5 * rate));
+                EXPECT_NEAR (delay, run.latency, 0.5) << rate << " Hz, " << path.name << ", signal " << i;
+            }
     }
 }
 

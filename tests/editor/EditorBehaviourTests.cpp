@@ -18,12 +18,14 @@ TEST_F (Behaviour, KnobDragIsOneGestureAndOneUndoStep)
     const auto c = centreOf ("size");
     const float before = real ("size");
     const auto steps = undoSteps();
+    takeGestures();
     size.mouseDown (mouse (size, c, leftButton));
     for (float dy = 10; dy <= 60; dy += 10)
         size.mouseDrag (mouse (size, c - juce::Point<float> (0, dy), leftButton, 1, c, true));
     size.mouseUp (mouse (size, c - juce::Point<float> (0, 60), juce::ModifierKeys(), 1, c, true));
     EXPECT_GT (real ("size"), before);
     EXPECT_EQ (undoSteps(), steps + 1);
+    EXPECT_EQ (takeGestures(), std::make_pair (1, 1));
     processor.getHistory().undo();
     EXPECT_FLOAT_EQ (real ("size"), before);
 }
@@ -34,16 +36,21 @@ TEST_F (Behaviour, DoubleClickReturnsToTheDefaultAsOneStep)
     open();
     auto& space = knob ("space");
     const auto steps = undoSteps();
+    takeGestures();
     space.mouseDoubleClick (mouse (space, centreOf ("space"), leftButton, 2));
     EXPECT_NEAR (real ("space"), 0.35f, 1e-4f);
     EXPECT_EQ (undoSteps(), steps + 1);
+    EXPECT_EQ (takeGestures(), std::make_pair (1, 1));
 }
 
+// A wheel burst is one gesture for the host as well as one undo step: it stays open while the steps come
+// and ends a pause after the last, or at the next step after a pause the timer did not get to end.
 TEST_F (Behaviour, WheelBurstIsOneUndoStepAndAPauseStartsAnother)
 {
     open();
     auto& warble = knob ("warble");
     const auto steps = undoSteps();
+    takeGestures();
     juce::MouseWheelDetails wheel {};
     wheel.deltaY = 0.1f;
     for (int i = 0; i < 3; ++i)
@@ -53,10 +60,14 @@ TEST_F (Behaviour, WheelBurstIsOneUndoStepAndAPauseStartsAnother)
     }
     EXPECT_GT (real ("warble"), 0.0f);
     EXPECT_EQ (undoSteps(), steps + 1);
+    EXPECT_EQ (takeGestures(), std::make_pair (1, 0));
 
-    juce::Thread::sleep ((int) kstnkit::KitKnob::wheelGroupMs + 20);
+    juce::Thread::sleep ((int) kstnkit::KitKnob::burstGroupMs + 20);
     warble.mouseWheelMove (mouse (warble, centreOf ("warble"), {}), wheel);
     EXPECT_EQ (undoSteps(), steps + 2);
+    EXPECT_EQ (takeGestures(), std::make_pair (1, 1));
+    pump ((int) kstnkit::KitKnob::burstGroupMs + 200);
+    EXPECT_EQ (takeGestures(), std::make_pair (0, 1));
 }
 
 TEST_F (Behaviour, LearnClicksNeverChangeTheValue)
@@ -103,9 +114,11 @@ TEST_F (Behaviour, FootKeysAndEngageToggleThroughOneGesture)
     {
         const float before = param (c.id);
         const auto steps = undoSteps();
+        takeGestures();
         c.key->onClick();
         EXPECT_FLOAT_EQ (param (c.id), before < 0.5f ? 1.0f : 0.0f) << c.id;
         EXPECT_EQ (undoSteps(), steps + 1) << c.id;
+        EXPECT_EQ (takeGestures(), std::make_pair (1, 1)) << c.id;
     }
     EXPECT_FALSE (editor->getEngageKey().isEngaged());
     EXPECT_TRUE (editor->getTapeKey().getToggleState());

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 namespace editortest
 {
 inline juce::File settingsFile()
@@ -24,9 +26,28 @@ inline void writeScaleText (const juce::String& text)
         + "\"/>\n</PROPERTIES>\n");
 }
 
+// The change gestures the processor reports, as a host sees them.
+struct GestureCount : juce::AudioProcessorListener
+{
+    int begins = 0, ends = 0;
+    void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int) override { ++begins; }
+    void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int) override { ++ends; }
+    void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override {}
+    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
+};
+
 struct EditorFixture : ::testing::Test
 {
-    EditorFixture() { settingsFile().deleteFile(); }
+    EditorFixture()
+    {
+        settingsFile().deleteFile();
+        processor.addListener (&gestures);
+    }
+    ~EditorFixture() override
+    {
+        editor.reset();
+        processor.removeListener (&gestures);
+    }
 
     void open() { editor = std::make_unique<ZoderEditor> (processor); }
 
@@ -38,8 +59,14 @@ struct EditorFixture : ::testing::Test
         p->setValueNotifyingHost (p->convertTo0to1 (value));
     }
     size_t undoSteps() { return processor.getHistory().stacks.past.size(); }
+    // The gestures begun and ended since the last call.
+    std::pair<int, int> takeGestures()
+    {
+        return { std::exchange (gestures.begins, 0), std::exchange (gestures.ends, 0) };
+    }
 
     KSTNProcessor processor;
+    GestureCount gestures;
     std::unique_ptr<ZoderEditor> editor;
 };
 

@@ -309,13 +309,17 @@ TEST (MenuChoices, LearnFlow)
     EXPECT_EQ (manager.getState(), State::Idle);
     EXPECT_FALSE (manager.getMappingFor ("metal", cc, channel));
 
+    // Forgetting one control's controller leaves the other mappings alone.
+    learn.learnChosen ("mix", ids::learnStart);
+    moveController (r.processor, 1, 2, 0);
     learn.learnChosen ("size", ids::learnForget);
     EXPECT_FALSE (manager.getMappingFor ("size", cc, channel));
+    ASSERT_TRUE (manager.getMappingFor ("mix", cc, channel));
+    EXPECT_EQ (cc, 2);
+    EXPECT_EQ (channel, 1);
 
     learn.learnChosen ("size", ids::learnStart);
     moveController (r.processor, 1, 1, 0);
-    learn.learnChosen ("mix", ids::learnStart);
-    moveController (r.processor, 1, 2, 0);
     learn.learnChosen ("size", ids::learnClearAll);
     EXPECT_TRUE (manager.getMappings().empty());
     EXPECT_GT (r.host.learnChanges, 0);

@@ -46,6 +46,13 @@ sidecars_and_states)
     "$render" "$scratch/lines/hello.wav" --state "${wav%.wav}.kestrion.chunk" --block 300 --format f32 \
         -o "$scratch/from-state.wav" >/dev/null 2>&1 || fail "render from the state"
     same "$wav" "$scratch/from-state.wav"
+    # Loudness matching, a true-peak ceiling and automation travel in the sidecar as well.
+    "$render" "$scratch/lines" -o "$scratch/shaped" --variations 1 --seed 4 --loudness -14 --true-peak -6 \
+        --automate size=0:-0.5,1:0.4 --automate mix=0:1,1.2:0.3 >/dev/null 2>&1 || fail "shaped batch"
+    for sidecar in "$scratch/shaped"/*.kestrion.json; do
+        "$render" --from-sidecar "$sidecar" -o "$scratch/again.wav" >/dev/null 2>&1 || fail "re-render of $sidecar"
+        same "${sidecar%.kestrion.json}.wav" "$scratch/again.wav"
+    done
     echo "sidecars_and_states ok" ;;
 bad_files)
     echo "not audio" > "$scratch/lines/broken.wav"

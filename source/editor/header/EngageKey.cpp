@@ -67,6 +67,12 @@ void EngageKey::mouseDown (const juce::MouseEvent& e)
         learnRequest (e);
 }
 
+void EngageKey::mouseDrag (const juce::MouseEvent& e)
+{
+    if (! learnClick)
+        juce::Button::mouseDrag (e);
+}
+
 void EngageKey::mouseUp (const juce::MouseEvent& e)
 {
     if (! learnClick)

@@ -24,6 +24,7 @@ public:
 
     bool hitTest (int x, int y) override;
     void mouseDown (const juce::MouseEvent& e) override;
+    void mouseDrag (const juce::MouseEvent& e) override;
     void mouseUp (const juce::MouseEvent& e) override;
     void paintButton (juce::Graphics& g, bool highlighted, bool down) override;
     std::unique_ptr<juce::AccessibilityHandler> createAccessibilityHandler() override;

@@ -6,14 +6,22 @@ namespace kstnkit
 {
 namespace
 {
-    // A popup-menu press asks for MIDI learn and never reaches the button, nor does its release.
-    bool routeLearnPress (const juce::MouseEvent& e, const std::function<void (const juce::MouseEvent&)>& request)
+    // A popup-menu press asks for MIDI learn and never reaches the button, nor do its drags and release.
+    // The keyboard focus the press takes has already drawn the key down, so it is drawn up again.
+    bool routeLearnPress (juce::Button& key, const juce::MouseEvent& e,
+                          const std::function<void (const juce::MouseEvent&)>& request)
     {
         if (! sparkkit::isLearnClick (e.mods))
             return false;
+        key.setState (juce::Button::buttonOver);
         if (request)
             request (e);
         return true;
+    }
+
+    void endLearnPress (juce::Button& key)
+    {
+        key.setState (key.isMouseOver() ? juce::Button::buttonOver : juce::Button::buttonNormal);
     }
 }
 
@@ -28,14 +36,22 @@ FootKey::FootKey (const sparkkit::KitFonts& kitFonts, sparkkit::Finish keyFinish
 
 void FootKey::mouseDown (const juce::MouseEvent& e)
 {
-    learnClick = routeLearnPress (e, learnRequest);
+    learnClick = routeLearnPress (*this, e, learnRequest);
     if (! learnClick)
         sparkkit::Key::mouseDown (e);
 }
 
-void FootKey::mouseUp (const juce::MouseEvent& e)
+void FootKey::mouseDrag (const juce::MouseEvent& e)
 {
     if (! learnClick)
+        sparkkit::Key::mouseDrag (e);
+}
+
+void FootKey::mouseUp (const juce::MouseEvent& e)
+{
+    if (learnClick)
+        endLearnPress (*this);
+    else
         sparkkit::Key::mouseUp (e);
     learnClick = false;
 }
@@ -64,14 +80,22 @@ void SelectKey::setValueText (const juce::String& value)
 
 void SelectKey::mouseDown (const juce::MouseEvent& e)
 {
-    learnClick = routeLearnPress (e, learnRequest);
+    learnClick = routeLearnPress (*this, e, learnRequest);
     if (! learnClick)
         sparkkit::Key::mouseDown (e);
 }
 
-void SelectKey::mouseUp (const juce::MouseEvent& e)
+void SelectKey::mouseDrag (const juce::MouseEvent& e)
 {
     if (! learnClick)
+        sparkkit::Key::mouseDrag (e);
+}
+
+void SelectKey::mouseUp (const juce::MouseEvent& e)
+{
+    if (learnClick)
+        endLearnPress (*this);
+    else
         sparkkit::Key::mouseUp (e);
     learnClick = false;
 }

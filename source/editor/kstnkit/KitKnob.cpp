@@ -62,16 +62,80 @@ zoder::Layout KitKnob::checkLayout() const
 
 void KitKnob::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel)
 {
-    const double now = juce::Time::getMillisecondCounterHiRes();
-    const bool joinsPrevious = undoHistory != nullptr && now - lastWheelMs < wheelGroupMs;
-    lastWheelMs = now;
-    if (joinsPrevious)
+    if (! isEnabled() || ! isScrollWheelEnabled())
     {
-        kstn::UndoHistory::ScopedSuspend suspend (*undoHistory);
-        Knob::mouseWheelMove (e, wheel);
+        Component::mouseWheelMove (e, wheel);
         return;
     }
-    Knob::mouseWheelMove (e, wheel);
+    // The same event can arrive twice; as every step moves by at least the interval, take it once.
+    if (e.eventTime == lastWheelTime || e.mods.isAnyMouseButtonDown() || getMaximum() <= getMinimum())
+        return;
+    lastWheelTime = e.eventTime;
+    joinBurst();
+    wheelStep (wheel);
+}
+
+void KitKnob::wheelStep (const juce::MouseWheelDetails& wheel)
+{
+    const double amount = (std::abs (wheel.deltaX) > std::abs (wheel.deltaY) ? -wheel.deltaX : wheel.deltaY)
+        * (wheel.isReversed ? -1.0f : 1.0f);
+    const double value = getValue();
+    auto position = valueToProportionOfLength (value) + amount * 0.15;
+    position = getRotaryParameters().stopAtEnd ? juce::jlimit (0.0, 1.0, position) : position - std::floor (position);
+    const double delta = proportionOfLengthToValue (position) - value;
+    if (delta != 0.0)
+        setValue (
+            snapValue (value + std::max (getInterval(), std::abs (delta)) * (delta < 0.0 ? -1.0 : 1.0), notDragging),
+            juce::sendNotificationSync);
+}
+
+bool KitKnob::keyPressed (const juce::KeyPress& key)
+{
+    const bool arrow = key.isKeyCode (juce::KeyPress::upKey) || key.isKeyCode (juce::KeyPress::downKey)
+        || key.isKeyCode (juce::KeyPress::leftKey) || key.isKeyCode (juce::KeyPress::rightKey);
+    // Any other key, an undo among them, first closes the burst, so that it acts on a finished step.
+    if (arrow && ! key.getModifiers().isAnyModifierKeyDown())
+        joinBurst();
+    else
+        endBurst();
+    // The framework moves the value without a gesture of its own; the burst's gesture holds it.
+    return Knob::keyPressed (key);
+}
+
+void KitKnob::mouseDown (const juce::MouseEvent& e)
+{
+    endBurst();
+    Knob::mouseDown (e);
+}
+
+void KitKnob::mouseDoubleClick (const juce::MouseEvent& e)
+{
+    endBurst();
+    Knob::mouseDoubleClick (e);
+}
+
+void KitKnob::focusLost (FocusChangeType cause)
+{
+    endBurst();
+    Knob::focusLost (cause);
+}
+
+void KitKnob::joinBurst()
+{
+    const double now = juce::Time::getMillisecondCounterHiRes();
+    // A pause ends the burst even when the message loop was too busy to run the timer.
+    if (burst && now - lastBurstMs >= burstGroupMs)
+        endBurst();
+    if (! burst)
+        burst.emplace (*this);
+    lastBurstMs = now;
+    startTimer ((int) burstGroupMs);
+}
+
+void KitKnob::endBurst()
+{
+    stopTimer();
+    burst.reset();
 }
 
 void append (zoder::Layout& into, const sparkkit::Layout& from, juce::Point<float> offset)
