@@ -40,6 +40,8 @@ packages=(
     clang-format
     # the open-source pitch-shifter plug-ins that kestrion-bench measures side by side
     rubberband-lv2 rubberband-ladspa
+    # the audition page's browser test and first-paint benchmark run it headless (tests/report, bench/report)
+    chromium
 )
 # The editor's fonts come from npm (scripts/fonts.sh); a Node.js that brings its own npm is kept.
 command -v npm >/dev/null || packages+=(npm)
@@ -55,6 +57,14 @@ if ((${#missing[@]})); then
     [ "$(id -u)" -eq 0 ] || sudo_cmd="sudo"
     $sudo_cmd apt-get update -qq
     $sudo_cmd apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+fi
+
+# The audition page's browser test drives chromium with npm's puppeteer-core, kept in the test's own folder
+# (tests/report/node_modules) at the versions its lock file names; installed again only when that changes.
+report_tests="$here/tests/report"
+if ! cmp -s "$report_tests/package-lock.json" "$report_tests/node_modules/.kestrion-installed-lock"; then
+    npm ci --prefix "$report_tests" --no-audit --no-fund --loglevel=error
+    cp "$report_tests/package-lock.json" "$report_tests/node_modules/.kestrion-installed-lock"
 fi
 
 [ "${1:-}" = "--deps-only" ] && exit 0

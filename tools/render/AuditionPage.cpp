@@ -146,8 +146,7 @@ juce::String writeAuditionPage (const juce::File& page, const juce::Array<juce::
             if (std::abs (value - baseline.at (id)) < 1.0e-5f)
                 continue;
             auto* parameter = presets.parameter (id);
-            changes.add (parameter->getName (64) + " " + parameter->getText (value, 64) + " "
-                         + parameter->getLabel());
+            changes.add (parameter->getName (64) + " " + parameter->getText (value, 64));
         }
         if (const auto* lanes = json["automation"].getArray())
             for (const auto& lane : *lanes)
