@@ -38,10 +38,7 @@ namespace
             return values;
         }
 
-        juce::AudioProcessorParameter* parameter (const char* id)
-        {
-            return names.getParameterTree().getParameter (id);
-        }
+        juce::AudioProcessorParameter* parameter (const char* id) { return names.getParameterTree().getParameter (id); }
 
     private:
         std::map<juce::String, std::map<juce::String, float>> cache;
@@ -104,21 +101,21 @@ juce::String writeAuditionPage (const juce::File& page, const juce::Array<juce::
         const auto* normalised = json["normalised"].getDynamicObject();
         if (normalised == nullptr || ! json["renderer"].toString().startsWith ("kestrion-render"))
         {
-            warn ("The file " + sidecar.getFullPathName() + " is not a kestrion-render sidecar; the page leaves it out.");
+            warn ("The file " + sidecar.getFullPathName()
+                  + " is not a kestrion-render sidecar; the page leaves it out.");
             continue;
         }
         // The render sits beside its sidecar wherever the folder has moved since.
-        const auto output = sidecar.getSiblingFile (sidecar.getFileName().dropLastCharacters (
-                                                        (int) std::strlen (sidecarSuffix))
-                                                    + ".wav");
+        const auto output = sidecar.getSiblingFile (
+            sidecar.getFileName().dropLastCharacters ((int) std::strlen (sidecarSuffix)) + ".wav");
         if (! output.existsAsFile())
         {
             warn ("The render " + output.getFullPathName() + " is missing; the page leaves it out.");
             continue;
         }
 
-        auto measured = Measured { optionalNumber (json["measured"]["integrated"]),
-                                   optionalNumber (json["measured"]["truePeak"]) };
+        auto measured =
+            Measured { optionalNumber (json["measured"]["integrated"]), optionalNumber (json["measured"]["truePeak"]) };
         const auto picture = spectrogramFor (output);
         if (! json["measured"].isObject() || ! picture.existsAsFile())
         {
@@ -177,8 +174,8 @@ juce::String writeAuditionPage (const juce::File& page, const juce::Array<juce::
     for (auto& [path, group] : groups)
     {
         // The input's own picture goes beside its first render: inputs may sit in a folder we must not write.
-        const auto stem = group.input == juce::File() ? juce::String ("kestrion-demo")
-                                                      : group.input.getFileNameWithoutExtension();
+        const auto stem =
+            group.input == juce::File() ? juce::String ("kestrion-demo") : group.input.getFileNameWithoutExtension();
         const auto picture =
             group.firstOutput.getSiblingFile (juce::File::createLegalFileName (stem + ".input.kestrion.png"));
         const bool inputThere = group.input == juce::File() || group.input.existsAsFile();
@@ -186,18 +183,20 @@ juce::String writeAuditionPage (const juce::File& page, const juce::Array<juce::
         {
             auto loaded = loadInput (group.input);
             const auto* failed = std::get_if<juce::String> (&loaded);
-            const auto reason = failed != nullptr ? *failed : writeSpectrogram (std::get<Audio> (loaded), "Input", picture);
+            const auto reason =
+                failed != nullptr ? *failed : writeSpectrogram (std::get<Audio> (loaded), "Input", picture);
             if (reason.isNotEmpty())
                 warn (reason);
         }
 
         auto* entry = new juce::DynamicObject();
-        entry->setProperty ("name", group.input == juce::File() ? juce::String ("the built-in demo voice")
-                                                                : group.input.getFileName());
-        entry->setProperty ("audio", group.input != juce::File() && inputThere
-                                         ? juce::var (linkFrom (folder, group.input))
-                                         : juce::var());
-        entry->setProperty ("spectrogram", picture.existsAsFile() ? juce::var (linkFrom (folder, picture)) : juce::var());
+        entry->setProperty (
+            "name", group.input == juce::File() ? juce::String ("the built-in demo voice") : group.input.getFileName());
+        entry->setProperty ("audio",
+                            group.input != juce::File() && inputThere ? juce::var (linkFrom (folder, group.input))
+                                                                      : juce::var());
+        entry->setProperty ("spectrogram",
+                            picture.existsAsFile() ? juce::var (linkFrom (folder, picture)) : juce::var());
         entry->setProperty ("rows", group.rows);
         groupList.add (juce::var (entry));
     }

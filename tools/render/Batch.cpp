@@ -2,9 +2,9 @@
 
 #include "AuditionPage.h"
 #include "Loudness.h"
-#include "Spectrogram.h"
 #include "PendingOutputs.h"
 #include "Renderer.h"
+#include "Spectrogram.h"
 
 #include "core/Parameters.h"
 #include "core/PluginProcessor.h"

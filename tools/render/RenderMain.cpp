@@ -163,14 +163,12 @@ int main (int argc, char** argv)
     }
 
     // The page's row needs the sidecar a batch render would have, with the settings before automation moves them.
-    const auto description = withPage ? render::describeRender (
-                                            { options.input, output,
-                                              options.preset.isEmpty()
-                                                  ? juce::String()
-                                                  : processor.getProgramName (processor.getCurrentProgram()),
-                                              0 },
-                                            options, processor, input.rate)
-                                      : juce::var();
+    const auto description = withPage
+        ? render::describeRender (
+            { options.input, output,
+              options.preset.isEmpty() ? juce::String() : processor.getProgramName (processor.getCurrentProgram()), 0 },
+            options, processor, input.rate)
+        : juce::var();
 
     const bool longInput = input.samples.getNumSamples() > 5.0 * input.rate;
     auto rendered = render::process (processor, input, options, std::get<std::vector<render::Lane>> (lanes),
@@ -192,8 +190,8 @@ int main (int argc, char** argv)
     {
         const auto stagedSidecar = stage (render::sidecarFor (output));
         const auto stagedRowPicture = stage (render::spectrogramFor (output));
-        if (reason.isEmpty() && ! stagedSidecar.replaceWithText (
-                render::sidecarText (description, render::measureLoudness (rendered))))
+        if (reason.isEmpty()
+            && ! stagedSidecar.replaceWithText (render::sidecarText (description, render::measureLoudness (rendered))))
             reason = "The sidecar " + render::sidecarFor (output).getFullPathName() + " could not be written.";
         if (reason.isEmpty())
             reason = render::writeSpectrogram (rendered, output.getFileName(), stagedRowPicture);
