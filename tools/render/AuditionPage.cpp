@@ -10,7 +10,10 @@
 #include "core/PluginProcessor.h"
 #include "presets/Presets.h"
 
+#include <atomic>
 #include <map>
+#include <mutex>
+#include <thread>
 
 namespace render
 {
@@ -72,8 +75,26 @@ namespace
     {
         juce::File input;
         juce::Array<juce::var> rows;
-        juce::File firstOutput;
+        juce::File firstOutput, picture;
     };
+
+    // Runs work(0 … count-1) on one thread per core.
+    template <typename Work>
+    void inParallel (size_t count, Work&& work)
+    {
+        std::atomic<size_t> next { 0 };
+        std::vector<std::thread> threads;
+        const auto cores = (size_t) std::max (1, juce::SystemStats::getNumCpus());
+        for (size_t t = 0; t < std::min (cores, count); ++t)
+            threads.emplace_back (
+                [&]
+                {
+                    for (size_t i = next++; i < count; i = next++)
+                        work (i);
+                });
+        for (auto& thread : threads)
+            thread.join();
+    }
 }
 
 juce::File spectrogramFor (const juce::File& output)
@@ -92,17 +113,29 @@ juce::String writeAuditionPage (const juce::File& page, const juce::Array<juce::
                                 const std::function<void (const juce::String&)>& warn)
 {
     const auto folder = page.getParentDirectory();
-    PresetValues presets;
-    std::map<juce::String, Group> groups; // by the input's path, so the page lists inputs in name order
+    std::mutex warning;
+    const auto warnOnce = [&] (const juce::String& text)
+    {
+        const std::scoped_lock lock (warning);
+        warn (text);
+    };
 
+    struct Render
+    {
+        juce::File sidecar, output;
+        juce::var json;
+        Measured measured;
+        bool usable = true;
+    };
+    std::vector<Render> renders;
     for (const auto& sidecar : sidecars)
     {
         const auto json = juce::JSON::parse (sidecar.loadFileAsString());
-        const auto* normalised = json["normalised"].getDynamicObject();
-        if (normalised == nullptr || ! json["renderer"].toString().startsWith ("kestrion-render"))
+        if (json["normalised"].getDynamicObject() == nullptr
+            || ! json["renderer"].toString().startsWith ("kestrion-render"))
         {
-            warn ("The file " + sidecar.getFullPathName()
-                  + " is not a kestrion-render sidecar; the page leaves it out.");
+            warnOnce ("The file " + sidecar.getFullPathName()
+                      + " is not a kestrion-render sidecar; the page leaves it out.");
             continue;
         }
         // The render sits beside its sidecar wherever the folder has moved since.
@@ -110,30 +143,49 @@ juce::String writeAuditionPage (const juce::File& page, const juce::Array<juce::
             sidecar.getFileName().dropLastCharacters ((int) std::strlen (sidecarSuffix)) + ".wav");
         if (! output.existsAsFile())
         {
-            warn ("The render " + output.getFullPathName() + " is missing; the page leaves it out.");
+            warnOnce ("The render " + output.getFullPathName() + " is missing; the page leaves it out.");
             continue;
         }
+        renders.push_back (
+            { sidecar,
+              output,
+              json,
+              { optionalNumber (json["measured"]["integrated"]), optionalNumber (json["measured"]["truePeak"]) } });
+    }
 
-        auto measured =
-            Measured { optionalNumber (json["measured"]["integrated"]), optionalNumber (json["measured"]["truePeak"]) };
-        const auto picture = spectrogramFor (output);
-        if (! json["measured"].isObject() || ! picture.existsAsFile())
-        {
-            // Rendered before the page existed: measure and draw it now from the WAV.
-            auto loaded = loadInput (output);
-            if (const auto* reason = std::get_if<juce::String> (&loaded))
-            {
-                warn (*reason + " The page leaves it out.");
-                continue;
-            }
-            const auto& audio = std::get<Audio> (loaded);
-            if (! json["measured"].isObject())
-                measured = measureLoudness (audio);
-            if (! picture.existsAsFile())
-                if (const auto reason = writeSpectrogram (audio, output.getFileName(), picture); reason.isNotEmpty())
-                    warn (reason);
-        }
+    // Rendered before the page existed: measured and drawn now from the WAV, on every core.
+    inParallel (renders.size(),
+                [&] (size_t i)
+                {
+                    auto& render = renders[i];
+                    const auto picture = spectrogramFor (render.output);
+                    const bool unmeasured = ! render.json["measured"].isObject();
+                    if (! unmeasured && picture.existsAsFile())
+                        return;
+                    auto loaded = loadInput (render.output);
+                    if (const auto* reason = std::get_if<juce::String> (&loaded))
+                    {
+                        warnOnce (*reason + " The page leaves it out.");
+                        render.usable = false;
+                        return;
+                    }
+                    const auto& audio = std::get<Audio> (loaded);
+                    if (unmeasured)
+                        render.measured = measureLoudness (audio);
+                    if (! picture.existsAsFile())
+                        if (const auto reason = writeSpectrogram (audio, render.output.getFileName(), picture);
+                            reason.isNotEmpty())
+                            warnOnce (reason);
+                });
 
+    PresetValues presets;
+    std::map<juce::String, Group> groups; // by the input's path, so the page lists inputs in name order
+    for (const auto& render : renders)
+    {
+        if (! render.usable)
+            continue;
+        const auto& json = render.json;
+        const auto* normalised = json["normalised"].getDynamicObject();
         const auto preset = json["preset"].toString();
         const auto& baseline = presets.of (preset);
         juce::Array<juce::var> changes;
@@ -149,46 +201,59 @@ juce::String writeAuditionPage (const juce::File& page, const juce::Array<juce::
             for (const auto& lane : *lanes)
                 changes.add ("automated " + lane.toString());
 
+        const auto picture = spectrogramFor (render.output);
         auto* row = new juce::DynamicObject();
-        row->setProperty ("name", output.getFileName());
-        row->setProperty ("audio", linkFrom (folder, output));
+        row->setProperty ("name", render.output.getFileName());
+        row->setProperty ("audio", linkFrom (folder, render.output));
         row->setProperty ("spectrogram", picture.existsAsFile() ? juce::var (linkFrom (folder, picture)) : juce::var());
-        row->setProperty ("sidecar", linkFrom (folder, sidecar));
+        row->setProperty ("sidecar", linkFrom (folder, render.sidecar));
         row->setProperty ("preset", preset);
         row->setProperty ("variation", (int) json["variation"]);
         row->setProperty ("changes", changes);
-        row->setProperty ("lufs", number (measured.integratedLufs));
-        row->setProperty ("truePeak", number (measured.truePeakDbtp));
+        row->setProperty ("lufs", number (render.measured.integratedLufs));
+        row->setProperty ("truePeak", number (render.measured.truePeakDbtp));
 
         const auto inputPath = json["input"].toString();
         auto& group = groups[inputPath];
         if (group.rows.isEmpty())
         {
             group.input = inputPath.isEmpty() ? juce::File() : juce::File (inputPath);
-            group.firstOutput = output;
+            group.firstOutput = render.output;
         }
         group.rows.add (juce::var (row));
     }
 
-    juce::Array<juce::var> groupList;
+    // Each input's own picture goes beside its first render: inputs may sit in a folder we must not write.
+    std::vector<Group*> groupOrder;
     for (auto& [path, group] : groups)
     {
-        // The input's own picture goes beside its first render: inputs may sit in a folder we must not write.
         const auto stem =
             group.input == juce::File() ? juce::String ("kestrion-demo") : group.input.getFileNameWithoutExtension();
-        const auto picture =
+        group.picture =
             group.firstOutput.getSiblingFile (juce::File::createLegalFileName (stem + ".input.kestrion.png"));
-        const bool inputThere = group.input == juce::File() || group.input.existsAsFile();
-        if (inputThere && ! picture.existsAsFile())
-        {
-            auto loaded = loadInput (group.input);
-            const auto* failed = std::get_if<juce::String> (&loaded);
-            const auto reason =
-                failed != nullptr ? *failed : writeSpectrogram (std::get<Audio> (loaded), "Input", picture);
-            if (reason.isNotEmpty())
-                warn (reason);
-        }
+        groupOrder.push_back (&group);
+    }
+    inParallel (groupOrder.size(),
+                [&] (size_t i)
+                {
+                    const auto& group = *groupOrder[i];
+                    if (group.picture.existsAsFile() || (group.input != juce::File() && ! group.input.existsAsFile()))
+                        return;
+                    auto loaded = loadInput (group.input);
+                    const auto* failed = std::get_if<juce::String> (&loaded);
+                    const auto reason = failed != nullptr
+                        ? *failed
+                        : writeSpectrogram (std::get<Audio> (loaded), "Input", group.picture);
+                    if (reason.isNotEmpty())
+                        warnOnce (reason);
+                });
 
+    juce::Array<juce::var> groupList;
+    for (const auto* listed : groupOrder)
+    {
+        const auto& group = *listed;
+        const auto& picture = group.picture;
+        const bool inputThere = group.input == juce::File() || group.input.existsAsFile();
         auto* entry = new juce::DynamicObject();
         entry->setProperty (
             "name", group.input == juce::File() ? juce::String ("the built-in demo voice") : group.input.getFileName());
