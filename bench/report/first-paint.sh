@@ -37,4 +37,4 @@ PY
 started=$(date +%s.%N)
 "$render" "$work/lines" "${batch[@]}" --skip-existing --report "$work/out/index.html" >/dev/null 2>&1
 echo "page rebuilt from $(ls "$work/out" | grep -c '\.kestrion\.json$') sidecars in $(echo "$(date +%s.%N) - $started" | bc) s"
-node "$here/bench/report/first-paint.mjs" "$work/out/index.html" "$(command -v chromium)" 5
+node "$here/bench/report/first-paint.mjs" "$work/out/index.html" "$(command -v chromium)" 7

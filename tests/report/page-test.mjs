@@ -4,7 +4,7 @@
 //   node page-test.mjs --render KESTRION_RENDER --scratch DIR --browser CHROMIUM [--screenshot FILE.png]
 import { execFileSync } from "node:child_process";
 import { existsSync, mkdirSync, readFileSync, readdirSync, rmSync, writeFileSync } from "node:fs";
-import { join } from "node:path";
+import { dirname, join } from "node:path";
 import { pathToFileURL } from "node:url";
 import { strict as assert } from "node:assert";
 import { withBrowser } from "./browser.mjs";
@@ -76,7 +76,11 @@ await withBrowser(chromium, async (browser) => {
   assert.deepEqual(headings, Object.keys(lines).sort());
   assert.equal(await page.$$eval("img", (images) => images.filter((image) => image.getAttribute("src") === "x").length), 0);
 
-  // Every player's audio loads and is as long as its WAV (the inputs' players and the renders').
+  // Every player's audio loads and is as long as its WAV (the inputs' players and the renders'); players
+  // are made as their group nears the screen, so the page is scrolled through first.
+  await page.evaluate(() => window.scrollTo(0, document.body.scrollHeight));
+  await page.waitForFunction(() => document.querySelectorAll("audio").length === 15);
+  await page.evaluate(() => window.scrollTo(0, 0));
   const durations = await page.$$eval("audio", (players) => Promise.all(players.map((audio) => new Promise((done) => {
     audio.addEventListener("loadedmetadata", () => done([decodeURIComponent(audio.getAttribute("src")), audio.duration]), { once: true });
     audio.addEventListener("error", () => done([audio.getAttribute("src"), -1]), { once: true });
@@ -159,6 +163,7 @@ await withBrowser(chromium, async (browser) => {
   assert.deepEqual(kept.sort(), [...picked].sort());
 
   if (screenshot) {
+    await page.waitForFunction(() => document.querySelectorAll(".row audio").length >= 2);
     await page.evaluate(() => document.querySelectorAll(".row")[1].focus());
     await page.evaluate(() => document.querySelectorAll(".row audio")[1].play());
     await page.evaluate(() => window.scrollTo(0, 0));
@@ -176,12 +181,11 @@ await withBrowser(chromium, async (browser) => {
   assert.deepEqual(problems, []);
 });
 
-// The list renders again, as the README shows, into files identical to the picked renders.
-const again = join(out, "again");
-mkdirSync(again);
+// The list renders again, with the README's command, into files identical to the picked renders.
+const again = join(out, "picked");
 writeFileSync(join(out, "picks.txt"), readFileSync(join(downloads, "picks.txt")));
-execFileSync("sh", ["-c", `cd "$1" && xargs -d '\\n' -n 1 sh -c '"$0" --from-sidecar "$1" -o "again/$(basename "$1" .kestrion.json).wav"' "$2" < picks.txt`,
-                    "sh", out, render], { stdio: "pipe" });
+execFileSync("sh", ["-c", `cd "$1" && mkdir -p picked && xargs -d '\\n' -n 1 sh -c 'kestrion-render --from-sidecar "$1" -o "picked/$(basename "$1" .kestrion.json).wav"' sh < picks.txt`,
+                    "sh", out], { stdio: "pipe", env: { ...process.env, PATH: dirname(render) + ":" + process.env.PATH } });
 const remade = readdirSync(again).sort();
 assert.equal(remade.length, 2);
 for (const name of remade)

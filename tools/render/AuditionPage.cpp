@@ -1,11 +1,10 @@
 #include "AuditionPage.h"
 
-#include "Batch.h"
+#include "AuditionPageTemplate.h"
 #include "Loudness.h"
 #include "PendingOutputs.h"
 #include "Spectrogram.h"
 
-#include "AuditionPageTemplate.h"
 #include "core/Parameters.h"
 #include "core/PluginProcessor.h"
 #include "presets/Presets.h"

@@ -157,10 +157,7 @@ namespace
         }
         g.drawText ("Time (s)", left, plotTop + plotHeight + 24, plotWidth, 16, juce::Justification::centred);
     }
-}
 
-namespace
-{
     // Titled panels one above the other on one time axis and one level scale.
     juce::Image drawPanels (const std::vector<std::pair<juce::String, const Audio*>>& panels)
     {
