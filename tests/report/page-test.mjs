@@ -33,10 +33,16 @@ for (const [name, text] of Object.entries(lines))
 const batch = ["-o", out, "--presets", "Giant Insectoid,3", "--variations", "2", "--seed", "4", "--jobs", "2"];
 // A first run that stops after two of the lines and writes no page, then a resumed run that must show all.
 execFileSync(render, [join(linesFolder, "hello.wav"), join(linesFolder, "line #2 50% ?.wav"), ...batch], { stdio: "pipe" });
+// A sidecar edited by hand so its text would close the page's script if it were pasted in unescaped.
+const crafted = "hello-kestrion-Speed-Infant-From-Mars-001";
+const craftedSidecar = JSON.parse(readFileSync(join(out, crafted + ".kestrion.json"), "utf8"));
+craftedSidecar.preset = "</script><script>alert(2)</script>";
+writeFileSync(join(out, "crafted.kestrion.json"), JSON.stringify(craftedSidecar));
+writeFileSync(join(out, "crafted.wav"), readFileSync(join(out, crafted + ".wav")));
 execFileSync(render, [linesFolder, ...batch, "--skip-existing", "--report", join(out, "index.html")], { stdio: "pipe" });
 
 const sidecars = readdirSync(out).filter((name) => name.endsWith(".kestrion.json")).sort();
-assert.equal(sidecars.length, 12, "three lines through two presets and two variations");
+assert.equal(sidecars.length, 13, "three lines through two presets and two variations, and the crafted one");
 
 // A WAV's length in seconds, from its header.
 const wavSeconds = (file) => {
@@ -75,19 +81,22 @@ await withBrowser(chromium, async (browser) => {
   const headings = await page.$$eval(".input h2", (titles) => titles.map((title) => title.textContent).sort());
   assert.deepEqual(headings, Object.keys(lines).sort());
   assert.equal(await page.$$eval("img", (images) => images.filter((image) => image.getAttribute("src") === "x").length), 0);
+  assert.equal(await page.$eval('.row[data-sidecar="crafted.kestrion.json"] .preset', (preset) => preset.textContent),
+               "</script><script>alert(2)</script> · variation 1");
 
   // Every player's audio loads and is as long as its WAV (the inputs' players and the renders'); players
   // are made as their group nears the screen, so the page is scrolled through first.
   await page.evaluate(() => window.scrollTo(0, document.body.scrollHeight));
-  await page.waitForFunction(() => document.querySelectorAll("audio").length === 15);
+  await page.waitForFunction(() => document.querySelectorAll("audio").length === 16);
   await page.evaluate(() => window.scrollTo(0, 0));
   const durations = await page.$$eval("audio", (players) => Promise.all(players.map((audio) => new Promise((done) => {
     audio.addEventListener("loadedmetadata", () => done([decodeURIComponent(audio.getAttribute("src")), audio.duration]), { once: true });
     audio.addEventListener("error", () => done([audio.getAttribute("src"), -1]), { once: true });
+    setTimeout(() => done([audio.getAttribute("src"), -1]), 20000);
     audio.preload = "auto";
     audio.load();
   }))));
-  assert.equal(durations.length, 15);
+  assert.equal(durations.length, 16);
   for (const [source, seconds] of durations)
     assert.ok(Math.abs(seconds - wavSeconds(join(out, source))) < 0.002, `${source}: ${seconds} s`);
   // The pictures load too, once scrolled to.
@@ -95,7 +104,7 @@ await withBrowser(chromium, async (browser) => {
     image.loading = "eager";
     return image.decode().then(() => image.naturalWidth, () => 0);
   })));
-  assert.equal(pictures.length, 15);
+  assert.equal(pictures.length, 16);
   assert.ok(pictures.every((width) => width > 0), "every spectrogram loads");
 
   // Keyboard: down focuses the first render, space plays it; down and space again play the next and stop the first.
@@ -143,7 +152,7 @@ await withBrowser(chromium, async (browser) => {
 
   // Filters and order.
   await page.type("#filter-input", "HELLO");
-  assert.equal(await page.$$eval(".row", (rows) => rows.filter((row) => row.offsetParent !== null).length), 4);
+  assert.equal(await page.$$eval(".row", (rows) => rows.filter((row) => row.offsetParent !== null).length), 5);
   await page.select("#filter-preset", "Type / Giant Insectoid");
   assert.equal(await page.$$eval(".row", (rows) => rows.filter((row) => row.offsetParent !== null).length), 2);
   await page.$eval("#filter-input", (input) => { input.value = ""; input.dispatchEvent(new Event("input")); });
