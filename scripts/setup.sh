@@ -46,6 +46,8 @@ packages=(
     # the Debian package (scripts/package.sh: Depends, stripping, the man page made from --help), its checks
     # (lintian, desktop entry, AppStream) and the release's min_os from the binaries' glibc symbols (objdump)
     dpkg-dev binutils file help2man lintian desktop-file-utils appstream
+    # the audition page's browser test and first-paint benchmark run it headless (tests/report, bench/report)
+    chromium
 )
 # The editor's fonts come from npm (scripts/fonts.sh); a Node.js that brings its own npm is kept.
 command -v npm >/dev/null || packages+=(npm)
@@ -61,6 +63,14 @@ if ((${#missing[@]})); then
     [ "$(id -u)" -eq 0 ] || sudo_cmd="sudo"
     $sudo_cmd apt-get update -qq
     $sudo_cmd apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+fi
+
+# The audition page's browser test drives chromium with npm's puppeteer-core, kept in the test's own folder
+# (tests/report/node_modules) at the versions its lock file names; installed again only when that changes.
+report_tests="$here/tests/report"
+if ! cmp -s "$report_tests/package-lock.json" "$report_tests/node_modules/.kestrion-installed-lock"; then
+    npm ci --prefix "$report_tests" --no-audit --no-fund --loglevel=error
+    cp "$report_tests/package-lock.json" "$report_tests/node_modules/.kestrion-installed-lock"
 fi
 
 [ "${1:-}" = "--deps-only" ] && exit 0

@@ -1,8 +1,10 @@
 #include "Batch.h"
 
+#include "AuditionPage.h"
 #include "Loudness.h"
 #include "PendingOutputs.h"
 #include "Renderer.h"
+#include "Spectrogram.h"
 
 #include "core/Parameters.h"
 #include "core/PluginProcessor.h"
@@ -22,11 +24,6 @@ namespace render
 namespace
 {
     constexpr const char* sidecarSuffix = ".kestrion.json";
-
-    juce::File sidecarFor (const juce::File& output)
-    {
-        return output.getSiblingFile (output.getFileNameWithoutExtension() + sidecarSuffix);
-    }
 
     juce::File stateFor (const juce::File& output)
     {
@@ -100,41 +97,6 @@ namespace
                                                               : (double) reader->lengthInSamples / reader->sampleRate;
     }
 
-    juce::var sidecarOf (const Job& job, const RenderOptions& options, KSTNProcessor& processor, double rate)
-    {
-        auto* root = new juce::DynamicObject();
-        root->setProperty ("renderer", rendererVersion);
-        root->setProperty ("input", job.input.getFullPathName());
-        root->setProperty ("output", job.output.getFullPathName());
-        root->setProperty ("preset", job.preset);
-        root->setProperty ("seed", job.variation > 0 ? juce::var (options.seed) : juce::var());
-        root->setProperty ("variation", job.variation);
-        root->setProperty ("spread", options.spread);
-        root->setProperty ("rate", rate);
-        root->setProperty ("block", options.block);
-        root->setProperty ("bpm", options.bpm);
-        root->setProperty ("playing", options.playing);
-        root->setProperty ("format", formatText (options.format));
-        root->setProperty ("loudness", options.loudness ? juce::var (*options.loudness) : juce::var());
-        root->setProperty ("truePeak", options.truePeak ? juce::var (*options.truePeak) : juce::var());
-        juce::Array<juce::var> automation;
-        for (const auto& lane : options.automation)
-            automation.add (lane.text);
-        root->setProperty ("automation", automation);
-
-        auto* values = new juce::DynamicObject();
-        auto* normalised = new juce::DynamicObject();
-        for (const auto* id : KSTNParams::order)
-        {
-            auto* parameter = processor.getParameterTree().getParameter (id);
-            values->setProperty (id, parameter->convertFrom0to1 (parameter->getValue()));
-            normalised->setProperty (id, parameter->getValue());
-        }
-        root->setProperty ("parameters", values);
-        root->setProperty ("normalised", normalised);
-        return root;
-    }
-
     // One job from start to finish with its own processor; everything it writes lands at once.
     Outcome renderJob (const Job& job, const RenderOptions& options, const std::atomic<bool>& stop,
                        std::atomic<double>& audioDone)
@@ -144,7 +106,8 @@ namespace
 
         const auto sidecar = sidecarFor (job.output);
         const auto state = options.saveStates ? stateFor (job.output) : juce::File();
-        for (const auto& target : { job.output, sidecar, state })
+        const auto picture = options.report != juce::File() ? spectrogramFor (job.output) : juce::File();
+        for (const auto& target : { job.output, sidecar, state, picture })
             if (target != juce::File())
                 if (const auto reason = PendingOutputs::checkWritable (target); reason.isNotEmpty())
                     return { Outcome::failed, reason };
@@ -181,6 +144,8 @@ namespace
         juce::String reason;
         const auto stagedOutput = pending.stage (job.output, reason);
         const auto stagedSidecar = reason.isEmpty() ? pending.stage (sidecar, reason) : juce::File();
+        const auto stagedPicture =
+            reason.isEmpty() && picture != juce::File() ? pending.stage (picture, reason) : juce::File();
         if (reason.isEmpty() && state != juce::File())
         {
             RenderOptions saving;
@@ -191,7 +156,7 @@ namespace
         if (reason.isNotEmpty())
             return { Outcome::failed, reason };
 
-        const auto json = juce::JSON::toString (sidecarOf (job, options, processor, input.rate));
+        const auto description = describeRender (job, options, processor, input.rate);
         const double length = input.samples.getNumSamples() / input.rate;
         double reported = 0.0;
         auto rendered = process (
@@ -210,12 +175,64 @@ namespace
 
         if (reason = writeWav (rendered, stagedOutput, options.format); reason.isNotEmpty())
             return { Outcome::failed, reason };
-        if (! stagedSidecar.replaceWithText (json + "\n"))
+        if (stagedPicture != juce::File())
+            if (reason = writeSpectrogram (rendered, job.output.getFileName(), stagedPicture); reason.isNotEmpty())
+                return { Outcome::failed, reason };
+        if (! stagedSidecar.replaceWithText (sidecarText (description, measureLoudness (rendered))))
             return { Outcome::failed, "The sidecar " + sidecar.getFullPathName() + " could not be written." };
         if (reason = pending.commit(); reason.isNotEmpty())
             return { Outcome::failed, reason };
         return { Outcome::rendered, clipWarning (rendered, options.format) };
     }
+}
+
+juce::var describeRender (const Job& job, const RenderOptions& options, KSTNProcessor& processor, double rate)
+{
+    auto* root = new juce::DynamicObject();
+    root->setProperty ("renderer", rendererVersion);
+    root->setProperty ("input", job.input.getFullPathName());
+    root->setProperty ("output", job.output.getFullPathName());
+    root->setProperty ("preset", job.preset);
+    root->setProperty ("seed", job.variation > 0 ? juce::var (options.seed) : juce::var());
+    root->setProperty ("variation", job.variation);
+    root->setProperty ("spread", options.spread);
+    root->setProperty ("rate", rate);
+    root->setProperty ("block", options.block);
+    root->setProperty ("bpm", options.bpm);
+    root->setProperty ("playing", options.playing);
+    root->setProperty ("format", formatText (options.format));
+    root->setProperty ("loudness", options.loudness ? juce::var (*options.loudness) : juce::var());
+    root->setProperty ("truePeak", options.truePeak ? juce::var (*options.truePeak) : juce::var());
+    juce::Array<juce::var> automation;
+    for (const auto& lane : options.automation)
+        automation.add (lane.text);
+    root->setProperty ("automation", automation);
+
+    auto* values = new juce::DynamicObject();
+    auto* normalised = new juce::DynamicObject();
+    for (const auto* id : KSTNParams::order)
+    {
+        auto* parameter = processor.getParameterTree().getParameter (id);
+        values->setProperty (id, parameter->convertFrom0to1 (parameter->getValue()));
+        normalised->setProperty (id, parameter->getValue());
+    }
+    root->setProperty ("parameters", values);
+    root->setProperty ("normalised", normalised);
+    return root;
+}
+
+juce::String sidecarText (juce::var sidecar, const Measured& measured)
+{
+    auto* values = new juce::DynamicObject();
+    values->setProperty ("integrated", measured.integratedLufs ? juce::var (*measured.integratedLufs) : juce::var());
+    values->setProperty ("truePeak", measured.truePeakDbtp ? juce::var (*measured.truePeakDbtp) : juce::var());
+    sidecar.getDynamicObject()->setProperty ("measured", values);
+    return juce::JSON::toString (sidecar) + "\n";
+}
+
+juce::File sidecarFor (const juce::File& output)
+{
+    return output.getSiblingFile (output.getFileNameWithoutExtension() + sidecarSuffix);
 }
 
 std::vector<std::pair<const char*, float>> variationOffsets (juce::int64 seed, int variation, double spread)
@@ -375,6 +392,12 @@ int runBatch (const RenderOptions& options, const std::atomic<bool>& stop)
         return 1;
     }
     const auto& jobs = std::get<std::vector<Job>> (planned);
+    if (options.report != juce::File())
+        if (const auto reason = PendingOutputs::checkWritable (options.report); reason.isNotEmpty())
+        {
+            std::cerr << "kestrion-render: " << reason << std::endl;
+            return 1;
+        }
 
     double audioTotal = 0.0;
     std::map<juce::String, double> durations;
@@ -466,6 +489,34 @@ int runBatch (const RenderOptions& options, const std::atomic<bool>& stop)
     for (size_t i = 0; i < jobs.size(); ++i)
         if (outcomes[i].status == Outcome::failed)
             std::cout << "  failed: " << jobs[i].output.getFullPathName() << ": " << outcomes[i].message << std::endl;
-    return stop ? 130 : failed > 0 ? 1 : 0;
+    if (stop)
+        return 130;
+
+    if (options.report != juce::File())
+    {
+        // A resumed batch shows everything its folders hold, earlier runs included; a fresh one, what it rendered.
+        juce::Array<juce::File> sidecars;
+        if (options.skipExisting)
+        {
+            std::set<juce::String> folders;
+            for (const auto& job : jobs)
+                folders.insert ((options.output.isDirectory() ? options.output : job.output.getParentDirectory())
+                                    .getFullPathName());
+            for (const auto& folder : folders)
+                for (const auto& sidecar : sidecarsIn (juce::File (folder)))
+                    sidecars.addIfNotAlreadyThere (sidecar);
+        }
+        else
+            for (size_t i = 0; i < jobs.size(); ++i)
+                if (outcomes[i].status == Outcome::rendered)
+                    sidecars.add (sidecarFor (jobs[i].output));
+        if (const auto reason = writeAuditionPage (options.report, sidecars, report); reason.isNotEmpty())
+        {
+            std::cerr << "kestrion-render: " << reason << std::endl;
+            return 1;
+        }
+        std::cout << "Wrote " << options.report.getFullPathName() << std::endl;
+    }
+    return failed > 0 ? 1 : 0;
 }
 }

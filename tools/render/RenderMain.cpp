@@ -1,5 +1,6 @@
 // kestrion-render: renders a voice through the plug-in's own processor from the command line.
 
+#include "AuditionPage.h"
 #include "Batch.h"
 #include "EditorPicture.h"
 #include "Loudness.h"
@@ -128,8 +129,11 @@ int main (int argc, char** argv)
     // Every output is checked before any work, and written in full before any lands under its name.
     const auto presetFile = KSTNPresetFile::withExtension (options.savePreset);
     juce::Array<juce::File> targets { presetFile, options.saveState };
+    const bool withPage = options.report != juce::File() && ! options.listSettings && options.editorPng == juce::File();
     if (! options.listSettings)
         targets.addArray ({ output, options.spectrogram });
+    if (withPage)
+        targets.addArray ({ render::sidecarFor (output), render::spectrogramFor (output), options.report });
     for (const auto& target : targets)
         if (target != juce::File())
             if (const auto reason = render::PendingOutputs::checkWritable (target); reason.isNotEmpty())
@@ -164,6 +168,14 @@ int main (int argc, char** argv)
         return 0;
     }
 
+    // The page's row needs the sidecar a batch render would have, with the settings before automation moves them.
+    const auto description = withPage
+        ? render::describeRender (
+            { options.input, output,
+              options.preset.isEmpty() ? juce::String() : processor.getProgramName (processor.getCurrentProgram()), 0 },
+            options, processor, input.rate)
+        : juce::var();
+
     const bool longInput = input.samples.getNumSamples() > 5.0 * input.rate;
     auto rendered = render::process (processor, input, options, std::get<std::vector<render::Lane>> (lanes),
                                      longInput ? std::function<void (double)> (showProgress) : nullptr);
@@ -180,8 +192,22 @@ int main (int argc, char** argv)
         if (reason.isEmpty())
             reason = render::writeSpectrogram (input, rendered, stagedPicture);
     }
+    if (reason.isEmpty() && withPage)
+    {
+        const auto stagedSidecar = stage (render::sidecarFor (output));
+        const auto stagedRowPicture = stage (render::spectrogramFor (output));
+        if (reason.isEmpty()
+            && ! stagedSidecar.replaceWithText (render::sidecarText (description, render::measureLoudness (rendered))))
+            reason = "The sidecar " + render::sidecarFor (output).getFullPathName() + " could not be written.";
+        if (reason.isEmpty())
+            reason = render::writeSpectrogram (rendered, output.getFileName(), stagedRowPicture);
+    }
     if (reason.isEmpty())
         reason = pending.commit();
+    if (reason.isEmpty() && withPage)
+        reason = render::writeAuditionPage (options.report, { render::sidecarFor (output) },
+                                            [] (const juce::String& warning)
+                                            { std::cerr << "kestrion-render: " << warning << std::endl; });
     if (reason.isNotEmpty())
         return fail (reason);
 
@@ -190,7 +216,8 @@ int main (int argc, char** argv)
     std::cout << "Wrote " << output.getFullPathName() << " (" << rendered.samples.getNumSamples() << " samples at "
               << rendered.rate << " Hz, " << formatName (options.format) << ", latency "
               << processor.getLatencySamples() << " samples removed)" << std::endl;
-    if (options.spectrogram != juce::File())
-        std::cout << "Wrote " << options.spectrogram.getFullPathName() << std::endl;
+    for (const auto& extra : { options.spectrogram, withPage ? options.report : juce::File() })
+        if (extra != juce::File())
+            std::cout << "Wrote " << extra.getFullPathName() << std::endl;
     return 0;
 }

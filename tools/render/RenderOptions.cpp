@@ -36,6 +36,9 @@ juce::String renderUsage()
            "Batch: kestrion-render INPUT... [-o FOLDER] [--recursive] [--jobs N] [--name PATTERN] [--presets all|A,B]\n"
            "                      [--variations N --seed S [--spread X]] [--save-states] [--skip-existing]\n"
            "       kestrion-render --from-sidecar NAME.kestrion.json [-o OUTPUT.wav]\n"
+           "--report PAGE.html (batch or single render) also writes an audition page: every output beside its\n"
+           "input, with players, spectrograms, loudness and picks; with --skip-existing it shows every render\n"
+           "in the output folders.\n"
            "Inputs may be files and folders (WAV, AIFF). Every output gets a NAME.kestrion.json sidecar that\n"
            "--from-sidecar renders again byte for byte; --save-states also writes NAME.kestrion.chunk for --state.\n"
            "--name builds names from {name}, {preset} and {variation}. A file that fails is reported and skipped;\n"
@@ -87,12 +90,13 @@ std::variant<RenderOptions, juce::String> parseRenderOptions (const juce::String
                  : arg == "--save-state"  ? options.saveState
                                           : options.savePreset) = file;
         }
-        else if (arg == "--spectrogram")
+        else if (arg == "--spectrogram" || arg == "--report")
         {
             const auto value = needValue();
             if (! value || value->isEmpty())
-                return juce::String ("The option --spectrogram needs a file name.");
-            options.spectrogram = juce::File::getCurrentWorkingDirectory().getChildFile (*value);
+                return juce::String ("The option " + arg + " needs a file name.");
+            (arg == "--spectrogram" ? options.spectrogram : options.report) =
+                juce::File::getCurrentWorkingDirectory().getChildFile (*value);
         }
         else if (arg == "--preset")
         {

@@ -59,6 +59,7 @@ struct RenderOptions
     bool saveStates = false; // a session chunk beside every output
     bool skipExisting = false;
     juce::File fromSidecar; // render again what a sidecar describes
+    juce::File report; // the audition page to write once the renders are done
     std::optional<double> loudness; // integrated loudness to match, LUFS
     std::optional<double> truePeak; // true-peak ceiling, dBTP
     std::vector<std::pair<juce::String, float>> exactValues; // normalised values from a sidecar, applied last

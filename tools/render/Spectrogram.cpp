@@ -157,44 +157,62 @@ namespace
         }
         g.drawText ("Time (s)", left, plotTop + plotHeight + 24, plotWidth, 16, juce::Justification::centred);
     }
+
+    // Titled panels one above the other on one time axis and one level scale.
+    juce::Image drawPanels (const std::vector<std::pair<juce::String, const Audio*>>& panels)
+    {
+        double seconds = 0.01;
+        for (const auto& [title, audio] : panels)
+            seconds = std::max (seconds, audio->samples.getNumSamples() / audio->rate);
+        std::vector<Panel> analysed;
+        float topDb = -300.0f; // one level scale for all, from the loudest cell of any
+        for (const auto& [title, audio] : panels)
+        {
+            analysed.push_back (analyse (*audio, seconds));
+            topDb = std::max (topDb, *std::max_element (analysed.back().db.begin(), analysed.back().db.end()));
+        }
+
+        juce::Image image (juce::Image::RGB, left + plotWidth + right, (int) panels.size() * panelHeight, true,
+                           juce::SoftwareImageType());
+        image.clear (image.getBounds(), juce::Colour (0xff121214));
+        for (size_t i = 0; i < panels.size(); ++i)
+            paintCells (image, analysed[i], topDb, (int) i * panelHeight);
+        juce::Graphics g (image);
+        for (size_t i = 0; i < panels.size(); ++i)
+            drawAxes (g, analysed[i], (int) i * panelHeight, panels[i].first, seconds);
+        return image;
+    }
+
+    juce::String writePng (const juce::Image& image, const juce::File& file)
+    {
+        if (! file.getParentDirectory().createDirectory())
+            return "The folder " + file.getParentDirectory().getFullPathName() + " could not be created.";
+
+        juce::TemporaryFile temporary (file);
+        {
+            auto stream = temporary.getFile().createOutputStream();
+            juce::PNGImageFormat png;
+            if (stream == nullptr || ! png.writeImageToStream (image, *stream))
+                return "The spectrogram " + file.getFullPathName() + " could not be written.";
+        }
+        if (! temporary.overwriteTargetFileWithTemporary())
+            return "The spectrogram " + file.getFullPathName() + " could not be replaced.";
+        return {};
+    }
 }
 
 juce::Image drawSpectrogram (const Audio& input, const Audio& output)
 {
-    const double seconds =
-        std::max ({ input.samples.getNumSamples() / input.rate, output.samples.getNumSamples() / output.rate, 0.01 });
-    const auto in = analyse (input, seconds);
-    const auto out = analyse (output, seconds);
-    // One level scale for both, from the loudest cell of either.
-    const float topDb =
-        std::max (*std::max_element (in.db.begin(), in.db.end()), *std::max_element (out.db.begin(), out.db.end()));
-
-    juce::Image image (juce::Image::RGB, left + plotWidth + right, 2 * panelHeight, true, juce::SoftwareImageType());
-    image.clear (image.getBounds(), juce::Colour (0xff121214));
-    paintCells (image, in, topDb, 0);
-    paintCells (image, out, topDb, panelHeight);
-
-    juce::Graphics g (image);
-    drawAxes (g, in, 0, "Input", seconds);
-    drawAxes (g, out, panelHeight, "Output", seconds);
-    return image;
+    return drawPanels ({ { "Input", &input }, { "Output", &output } });
 }
 
 juce::String writeSpectrogram (const Audio& input, const Audio& output, const juce::File& file)
 {
-    if (! file.getParentDirectory().createDirectory())
-        return "The folder " + file.getParentDirectory().getFullPathName() + " could not be created.";
+    return writePng (drawSpectrogram (input, output), file);
+}
 
-    const auto image = drawSpectrogram (input, output);
-    juce::TemporaryFile temporary (file);
-    {
-        auto stream = temporary.getFile().createOutputStream();
-        juce::PNGImageFormat png;
-        if (stream == nullptr || ! png.writeImageToStream (image, *stream))
-            return "The spectrogram " + file.getFullPathName() + " could not be written.";
-    }
-    if (! temporary.overwriteTargetFileWithTemporary())
-        return "The spectrogram " + file.getFullPathName() + " could not be replaced.";
-    return {};
+juce::String writeSpectrogram (const Audio& audio, const juce::String& title, const juce::File& file)
+{
+    return writePng (drawPanels ({ { title, &audio } }), file);
 }
 }

@@ -12,4 +12,7 @@ juce::Image drawSpectrogram (const Audio& input, const Audio& output);
 
 // Draws it and writes it as a PNG through a temporary file; a one-sentence reason on failure.
 juce::String writeSpectrogram (const Audio& input, const Audio& output, const juce::File& file);
+
+// One sound's spectrogram alone, drawn the same way under the given title, written as a PNG.
+juce::String writeSpectrogram (const Audio& audio, const juce::String& title, const juce::File& file);
 }
