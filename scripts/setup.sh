@@ -40,6 +40,9 @@ packages=(
     clang-format
     # the open-source pitch-shifter plug-ins that kestrion-bench measures side by side
     rubberband-lv2 rubberband-ladspa
+    # a host nobody here wrote: the LV2 plug-in and its editor in jalv on a JACK server with the dummy
+    # driver (tests/host/jalv_parameter_traffic.py)
+    jackd2 jalv
 )
 # The editor's fonts come from npm (scripts/fonts.sh); a Node.js that brings its own npm is kept.
 command -v npm >/dev/null || packages+=(npm)
