@@ -162,14 +162,15 @@ def main():
             failures.append(text)
 
     with tempfile.TemporaryDirectory(prefix="kestrion-jalv-") as home:
-        server = f"kestrion-test-{os.getpid()}"
+        server = f"kestrion-jalv-{os.getpid()}"
         env = dict(os.environ, HOME=home, XDG_CONFIG_HOME=os.path.join(home, ".config"),
                    JACK_DEFAULT_SERVER=server, JACK_NO_START_SERVER="1",
                    LV2_PATH=os.path.dirname(os.path.abspath(args.bundle)) + ":/usr/lib/lv2")
+        jackd_log_path = os.path.join(home, "jackd.log")
         try:
-            jackd_log = open(os.path.join(home, "jackd.log"), "w")
-            processes.start(["jackd", "--no-realtime", "-n", server, "-d", "dummy", "-r", "48000", "-p", "256"],
-                            env=env, stdout=jackd_log, stderr=subprocess.STDOUT)
+            with open(jackd_log_path, "w") as jackd_log:
+                processes.start(["jackd", "--no-realtime", "-n", server, "-d", "dummy", "-r", "48000", "-p", "256"],
+                                env=env, stdout=jackd_log, stderr=subprocess.STDOUT)
             wait_for("the JACK server", lambda: subprocess.run(["jack_lsp"], env=env, capture_output=True)
                      .returncode == 0, 30)
 
@@ -177,8 +178,12 @@ def main():
             jalv = processes.start(["stdbuf", "-oL", "jalv.gtk3", "-d", args.uri], env=env,
                                    stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
             messages = Messages(jalv.stdout)
-            wait_for("jalv to open the editor", lambda: editor_window() is not None and messages.seen("UI => Plugin"),
-                     60)
+            def editor_open():
+                if jalv.poll() is not None:
+                    raise AssertionError(f"jalv exited with {jalv.returncode}")
+                return editor_window() is not None and messages.seen("UI => Plugin")
+
+            wait_for("jalv to open the editor", editor_open, 60)
             window = editor_window()
             time.sleep(2.0)  # what the UI asks for when it opens is answered by now
 
@@ -213,7 +218,9 @@ def main():
             check(jalv.poll() is None, "jalv still running")
         except AssertionError as error:
             failures.append(str(error))
-            print(f"FAIL: {error}\n--- jalv's last lines:\n{messages.log() if messages else ''}")
+            with open(jackd_log_path) as jackd_log:
+                print(f"FAIL: {error}\n--- jalv's last lines:\n{messages.log() if messages else ''}\n"
+                      f"--- jackd's output:\n{jackd_log.read()[-3000:]}")
         finally:
             processes.stop_all()
 
