@@ -12,6 +12,21 @@
 # - lv2-state-byte-count.patch: the LV2 wrapper restores its state from "<byte count>.<Base64>" text in
 #   the host's session and allocates whatever the count says; a damaged count throws out of the
 #   plug-in's state callback into the host. The patch ignores a count the text cannot hold.
+# - lv2-metadata.patch: the Turtle that the LV2 wrapper writes into the bundle at build time fails the
+#   LV2 schemas (lv2_validate), which strict hosts and LV2 tools read; URIs, parameters, ranges, presets
+#   and the state format stay as they were. The plug-in is also typed doap:Project, the only subject
+#   doap:maintainer and doap:release are defined for. Parameters lose lv2:portProperty (enumeration,
+#   toggled), which is defined for ports only; their scale points still name every step. The factory
+#   presets' program key is declared (a labelled property with range xsd:int). The editor's description
+#   no longer lists the feature ui:noUserResize as extension data, nor the extension data opts:interface
+#   as a feature. Scale points are written in the parameter's own units rather than normalised (0, 1/3,
+#   2/3, 1 for a 0 to 3 choice), so hosts label and set the right step. An empty maintainer address is
+#   left out instead of written as "<>", which names the description file itself.
+# - lv2-bypass-port.patch: the LV2 wrapper set the bypass parameter from the host's enabled port on
+#   every block. Each set notified the wrapper's own listener, so every block sent the host and its UI
+#   a patch:Set of an unchanged BYPASS, and a bypass switched on from the editor, the host's parameter
+#   or a restored session was switched off again at the next block. The port now moves the parameter
+#   only when the port's value changes.
 #
 # Each wrapper target compiles its wrapper from a copy in the build directory with the patches applied;
 # nothing else in the framework changes. Drop a patch once the framework carries an equivalent fix.
@@ -102,4 +117,6 @@ kestrion_patch_wrapper(LV2
     FILES
         "LV2/juce_LV2_Client.cpp=<modules>/juce_audio_plugin_client/LV2/juce_LV2_Client.cpp"
     PATCHES
-        ${CMAKE_SOURCE_DIR}/cmake/patches/lv2-state-byte-count.patch)
+        ${CMAKE_SOURCE_DIR}/cmake/patches/lv2-state-byte-count.patch
+        ${CMAKE_SOURCE_DIR}/cmake/patches/lv2-metadata.patch
+        ${CMAKE_SOURCE_DIR}/cmake/patches/lv2-bypass-port.patch)

@@ -122,9 +122,3 @@ if(KESTRION_TEST_INSTRUMENTATION STREQUAL "")
     target_link_libraries(kestrion_precompiled_juce PRIVATE juce::juce_recommended_config_flags)
     target_precompile_headers(kestrion_precompiled_juce PRIVATE ${KESTRION_PRECOMPILED_HEADERS})
 endif()
-
-# Runs after JUCE's own step that writes the LV2 metadata.
-add_custom_command(TARGET KestrionEffect_LV2 POST_BUILD
-    COMMAND ${CMAKE_COMMAND} "-DTTL=$<TARGET_FILE_DIR:KestrionEffect_LV2>/dsp.ttl"
-            -P ${CMAKE_SOURCE_DIR}/cmake/FixLv2ScalePoints.cmake
-    VERBATIM)

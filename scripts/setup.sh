@@ -48,6 +48,9 @@ packages=(
     dpkg-dev binutils file help2man lintian desktop-file-utils appstream
     # the audition page's browser test and first-paint benchmark run it headless (tests/report, bench/report)
     chromium
+    # a host nobody here wrote: the LV2 plug-in and its editor in jalv on a JACK server with the dummy
+    # driver (tests/host/jalv_parameter_traffic.py)
+    jalv
 )
 # The editor's fonts come from npm (scripts/fonts.sh); a Node.js that brings its own npm is kept.
 command -v npm >/dev/null || packages+=(npm)

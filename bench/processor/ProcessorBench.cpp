@@ -398,8 +398,12 @@ void printLive (const std::vector<LiveFigures>& live, const std::vector<CpuRow>&
 
 std::vector<LiveFigures> playEveryLiveBlock (const Plan& plan)
 {
+    // 88.2 kHz too: the worker's margin is set per rate, and there the 75 ms ceiling bounds it.
+    auto rates = plan.rates;
+    if (! plan.quick)
+        rates.insert (std::find (rates.begin(), rates.end(), 96000.0), 88200.0);
     std::vector<LiveFigures> live;
-    for (const double rate : plan.rates)
+    for (const double rate : rates)
         for (const int block : liveBlockSizes)
         {
             progress ("live at " + juce::String (rate) + " Hz, block " + juce::String (block));

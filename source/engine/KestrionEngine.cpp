@@ -119,16 +119,22 @@ void KestrionEngine::prepare (double rate, int maximumBlockSize, const KestrionS
 /*  The shifter runs one analysis hop at a time, and a hop's work cannot be split: where the host's
     blocks are shorter than the shifter's, one call in a few carries a whole hop, at 64-sample
     blocks more than half the period now and then. A worker thread takes that work off the audio
-    thread, at the cost of a margin of delay that gives it time to finish: up to 4 ms, never taking
-    the latency past 75 ms (what live monitoring tolerates), and at least a host block, so that the
-    call that posts a block never needs that block's own output. Not for offline rendering, where
-    the audio thread would only wait, nor without a second core. */
+    thread, at the cost of a margin of delay that gives it time to finish its slowest blocks.
+    The stretcher's frames, and with them the work of one of its blocks, grow with the rate while
+    the block lasts as long (128 samples up to 50 kHz, 256 above): at 96 kHz a block costs about
+    twice what it costs at 48 kHz, and 4 ms, enough at 48 kHz, left the worker behind about once
+    in 4 s. So the margin is 4 ms up to 48 kHz and grows with the rate above (8 ms at 96 kHz);
+    it never takes the latency past 75 ms (what live monitoring tolerates), which leaves less
+    where the shifter's own delay is longest in time (about 1.4 ms at 44.1 kHz, 3.8 ms at 88.2),
+    and it is at least a host block, so that the call that posts a block never needs that block's
+    own output. Not for offline rendering, where the audio thread would only wait, nor without a
+    second core. */
 int KestrionEngine::workerMarginFor (int maximumBlockSize, int latencyWithoutWorker) const
 {
     if (offline || std::thread::hardware_concurrency() < 2 || maximumBlockSize >= voice.getBlockSize())
         return 0;
 
-    const int wanted = (int) std::ceil (0.004 * sampleRate);
+    const int wanted = (int) std::ceil (0.004 * std::max (sampleRate / 48000.0, 1.0) * sampleRate);
     const int room = (int) std::floor (0.075 * sampleRate) - latencyWithoutWorker;
     const int margin = std::min (wanted, room);
     return margin + 8 >= std::max (maximumBlockSize, 1) ? margin : 0;

@@ -2,6 +2,8 @@
 
 #include <dlfcn.h>
 
+#include <algorithm>
+
 extern "C"
 {
 #include <lilv/lilv.h>
@@ -166,6 +168,37 @@ std::vector<juce::AudioProcessorParameter*> HostedPlugin::productParameters() co
         if (! isWrapperParameter (format, *parameter, instance->getBypassParameter()))
             result.push_back (parameter);
     return result;
+}
+
+std::vector<std::pair<juce::String, float>> lv2ScalePoints (const juce::String& parameterId)
+{
+    std::unique_ptr<LilvWorld, LilvWorldDeleter> world (lilv_world_new());
+    auto* w = world.get();
+    const auto bundlePath = juce::File::addTrailingSeparator (builtBundle (Format::lv2).getFullPathName());
+    NodePtr bundleUri (lilv_new_file_uri (w, nullptr, bundlePath.toRawUTF8()));
+    lilv_world_load_bundle (w, bundleUri.get());
+    NodePtr plugin (lilv_new_uri (w, KESTRION_LV2_URI));
+    lilv_world_load_resource (w, plugin.get());
+
+    NodePtr parameter (lilv_new_uri (w, (juce::String (KESTRION_LV2_URI) + ":" + parameterId).toRawUTF8()));
+    NodePtr scalePointKey (lilv_new_uri (w, LILV_NS_LV2 "scalePoint"));
+    NodePtr labelKey (lilv_new_uri (w, LILV_NS_RDFS "label"));
+    NodePtr valueKey (lilv_new_uri (w, LILV_NS_RDF "value"));
+
+    std::vector<std::pair<juce::String, float>> points;
+    auto* nodes = lilv_world_find_nodes (w, parameter.get(), scalePointKey.get(), nullptr);
+    LILV_FOREACH (nodes, i, nodes)
+    {
+        const auto* point = lilv_nodes_get (nodes, i);
+        NodePtr label (lilv_world_get (w, point, labelKey.get(), nullptr));
+        NodePtr value (lilv_world_get (w, point, valueKey.get(), nullptr));
+        if (label != nullptr && value != nullptr)
+            points.emplace_back (juce::String::fromUTF8 (lilv_node_as_string (label.get())),
+                                 lilv_node_as_float (value.get()));
+    }
+    lilv_nodes_free (nodes);
+    std::sort (points.begin(), points.end(), [] (const auto& a, const auto& b) { return a.second < b.second; });
+    return points;
 }
 
 void pumpMessages (int milliseconds)

@@ -3,6 +3,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace kstn::host
@@ -48,6 +49,10 @@ private:
     juce::AudioPluginFormatManager formats; // outlives the instance: the LV2 world lives here
     std::unique_ptr<juce::AudioPluginInstance> instance;
 };
+
+/** The scale points (label, value) that the built LV2 bundle lists for a parameter, in order of value, read
+    from its Turtle as any LV2 host reads them. */
+std::vector<std::pair<juce::String, float>> lv2ScalePoints (const juce::String& parameterId);
 
 /** Runs the message loop for a while, so that changes the plug-in reports asynchronously arrive. */
 void pumpMessages (int milliseconds);

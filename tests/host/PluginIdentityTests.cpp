@@ -103,16 +103,33 @@ TEST_P (HostedIdentity, ParametersInOrderWithNamesDefaultsAndTexts)
         EXPECT_NEAR (parameter.getDefaultValue(), expected.normalisedDefault, 1.0e-6f);
         EXPECT_NEAR (parameter.getValue(), expected.normalisedDefault, 1.0e-6f);
 
-        // An LV2 host knows value names only for stepped parameters (scale points); it prints
-        // continuous ones as plain numbers in the parameter's own units.
+        // JUCE's LV2 host names values only for parameters marked with the port property
+        // lv2:enumeration, which LV2 defines for ports only, so the bundle does not put it on
+        // parameters; it prints values as plain numbers in the parameter's own units. The scale
+        // points that name the steps are checked in the bundle itself (Lv2Description).
         if (GetParam() == Format::lv2 && ! parameter.isDiscrete())
             continue;
 
-        // Stepped values must name the same step in every format: LV2 scale points have to be
-        // written in the parameter's own units for that.
         for (const auto& [normalised, text] : expected.texts)
             EXPECT_EQ (parameter.getText (normalised, 1024), juce::String (text)) << "at " << normalised;
     }
+}
+
+// The LV2 bundle names every step of the stepped parameters with a scale point, in the parameter's own
+// units (a host sets and labels the steps by these values), not normalised.
+TEST (Lv2Description, ScalePointsNameEachStepInTheParametersUnits)
+{
+    using Points = std::vector<std::pair<juce::String, float>>;
+    const Points offOn { { "Off", 0.0f }, { "On", 1.0f } };
+    const std::pair<const char*, Points> expected[] {
+        { "type", { { "Small", 0.0f }, { "Giant", 1.0f }, { "Synthetic", 2.0f }, { "Deep space", 3.0f } } },
+        { "sync", offOn },
+        { "bypass", offOn },
+        { "tape", offOn },
+        { "size", {} },
+    };
+    for (const auto& [id, points] : expected)
+        EXPECT_EQ (lv2ScalePoints (id), points) << id;
 }
 
 TEST_P (HostedIdentity, FactoryProgramsListedAndSelectable)
