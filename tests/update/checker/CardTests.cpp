@@ -230,7 +230,7 @@ TEST_F (Card, TheMessagePrimaryOpensTheDownloadPage)
         ASSERT_EQ (calls.size(), 1u) << page;
         EXPECT_EQ (calls[0], juce::StringArray (opened)) << page;
         // The opener runs detached: nothing is left for the host to wait for, not even a finished opener.
-        EXPECT_EQ (rig::childProcesses(), juce::StringArray()) << page;
+        EXPECT_EQ (rig::childProcesses().joinIntoString ("\n"), "") << page;
     }
 }
 

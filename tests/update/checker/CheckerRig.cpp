@@ -264,7 +264,7 @@ juce::StringArray childProcesses()
 
         // "pid (name) state ppid ...": the name may hold spaces, so the fields are read after its last ')'.
         const auto stat = folder.getChildFile ("stat").loadFileAsString();
-        const auto fields = juce::StringArray::fromTokens (stat.fromLastOccurrenceOf (")", false, false), false);
+        const auto fields = juce::StringArray::fromTokens (stat.fromLastOccurrenceOf (")", false, false).trim(), false);
         const auto command = folder.getChildFile ("cmdline").loadFileAsString().replaceCharacter ('\0', ' ').trim();
 
         if (fields.size() > 2 && fields[1].getIntValue() == ::getpid()

@@ -245,7 +245,7 @@ TEST (Launch, TheSystemOpenerIsNotTakenFromPath)
     const auto production = UpdateChecker::Server::production().opener;
     ::setenv ("PATH", savedPath.toRawUTF8(), 1);
 
-    EXPECT_NE (opener, rig::opener());
+    EXPECT_NE (opener.getFullPathName(), rig::opener().getFullPathName());
     EXPECT_EQ (production, opener);
     EXPECT_TRUE (opener == juce::File() || opener.getParentDirectory().getFullPathName().endsWith ("/bin"));
 }
