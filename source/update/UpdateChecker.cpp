@@ -387,8 +387,7 @@ void UpdateChecker::openInstaller()
                 return;
             }
 
-            // Opened from here, straight after the check, so the opener's exit can be waited for
-            // without holding up the editor.
+            // Opened from here, straight after the check, so that nothing can change the file in between.
             const auto result = launchInstaller (file, opener);
             const auto path = file.getFullPathName();
 
