@@ -50,11 +50,16 @@ protected:
     UpdateChecker& make (const juce::String& manifestPath = "/manifest.json", bool allowLocal = true)
     {
         checker.reset();
-        checker = std::make_unique<UpdateChecker> ("Kestrion", "1.0.0", host, nullptr,
-                                                   UpdateChecker::Server { server.url (manifestPath),
-                                                                           rig::Publisher::get().publicKey, allowLocal,
-                                                                           rig::opener() });
+        checker = another (manifestPath, allowLocal);
         return *checker;
+    }
+
+    std::unique_ptr<UpdateChecker> another (const juce::String& manifestPath = "/manifest.json", bool allowLocal = true)
+    {
+        return std::make_unique<UpdateChecker> ("Kestrion", "1.0.0", host, nullptr,
+                                                UpdateChecker::Server { server.url (manifestPath),
+                                                                        rig::Publisher::get().publicKey, allowLocal,
+                                                                        rig::opener() });
     }
 
     rig::Listing newer (const juce::String& installerPath = "/files/kestrion.deb")
@@ -96,9 +101,7 @@ protected:
 
     rig::LocalServer server;
     // Off screen: these tests press the card's buttons directly, so they need no display.
-    struct : juce::Component
-    {
-    } host;
+    juce::Component host;
     const juce::MemoryBlock installerBytes = rig::testBytes (400000, 3);
     std::unique_ptr<UpdateChecker> checker;
 };
@@ -445,10 +448,7 @@ TEST_F (CheckerFlow, TwoCheckersDownloadingAtOnceBothVerify)
 
     for (auto& one : checkers)
     {
-        one = std::make_unique<UpdateChecker> ("Kestrion", "1.0.0", host, nullptr,
-                                               UpdateChecker::Server { server.url ("/manifest.json"),
-                                                                       rig::Publisher::get().publicKey, true,
-                                                                       rig::opener() });
+        one = another();
         one->checkNow();
         ASSERT_TRUE (rig::pumpUntil ([&] { return one->getState() == UpdateChecker::updateAvailable; }));
         dynamic_cast<juce::Button*> (rig::part (*one, "primary"))->onClick();
