@@ -5,7 +5,7 @@
 #   scripts/sanitizers.sh asan   AddressSanitizer + UndefinedBehaviorSanitizer: the unit tests, the host
 #                                and conformance suites (a quarter of their rounds), the fuzz targets, and
 #                                the editor opened through the hosted plug-ins (label hosting, in xvfb-run)
-#   scripts/sanitizers.sh tsan   ThreadSanitizer: the concurrency tests
+#   scripts/sanitizers.sh tsan   ThreadSanitizer: the concurrency tests and the update checker's worker
 #   scripts/sanitizers.sh rtsan  RealtimeSanitizer (clang-22): the tests that process audio, directly and
 #                                through the plug-ins as the host and conformance suites load them
 #
@@ -37,8 +37,8 @@ case "$kind" in
         ;;
     tsan)
         flags="-fsanitize=thread"
-        wanted='^kestrion_concurrency_tests$|^kestrion_core_tests$|^kestrion_voice_tests$'
-        selection=(-R '^concurrency\.|^voice\.DelayCache|^voice\.VoiceWorker|^core\..*AnotherThread')
+        wanted='^kestrion_concurrency_tests$|^kestrion_core_tests$|^kestrion_voice_tests$|^kestrion_update_checker_tests$'
+        selection=(-R '^concurrency\.|^voice\.DelayCache|^voice\.VoiceWorker|^core\..*AnotherThread|^update\.checker\.worker$')
         windows=()
         export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$known/tsan.supp"
         ;;

@@ -224,7 +224,7 @@ void KSTNProcessor::setCurrentProgram (int index)
                          [this, index]
                          {
                              currentProgram = index;
-                             userPresetName.clear();
+                             setUserPresetName ({});
                              KSTNPresets::apply (KSTNPresets::all()[(size_t) index], parameterTree);
                          });
 }
@@ -314,10 +314,24 @@ void KSTNProcessor::setParameterIfChanged (const char* id, float realValue)
 }
 
 //==============================================================================
+juce::String KSTNProcessor::getUserPresetName() const
+{
+    const std::scoped_lock lock (userPresetNameLock);
+    return userPresetName;
+}
+
+void KSTNProcessor::setUserPresetName (const juce::String& name)
+{
+    // The name it replaces is released after the lock, so the lock covers only the swap.
+    auto replaced = name;
+    const std::scoped_lock lock (userPresetNameLock);
+    std::swap (userPresetName, replaced);
+}
+
 juce::String KSTNProcessor::presetTag() const
 {
-    if (userPresetName.isNotEmpty())
-        return "user:" + userPresetName;
+    if (const auto name = getUserPresetName(); name.isNotEmpty())
+        return "user:" + name;
     return "program:" + juce::String (currentProgram.load());
 }
 
@@ -325,11 +339,11 @@ void KSTNProcessor::applyPresetTag (const juce::String& tag)
 {
     if (tag.startsWith ("user:"))
     {
-        userPresetName = tag.fromFirstOccurrenceOf ("user:", false, false);
+        setUserPresetName (tag.fromFirstOccurrenceOf ("user:", false, false));
     }
     else if (tag.startsWith ("program:"))
     {
-        userPresetName.clear();
+        setUserPresetName ({});
         const auto digits = tag.substring (8).initialSectionContainingOnly ("0123456789");
         // More digits than any program index could have would only overflow the conversion.
         const int program = digits.length() <= 9 ? digits.getIntValue() : -1;
@@ -362,9 +376,8 @@ void KSTNProcessor::selectCompareSlot (Slot slot)
         target = otherSlot.isEmpty() ? live : otherSlot;
         otherSlot = std::move (live);
         activeSlot = slot;
+        history.exchangeStacks (otherStacks);
     }
-
-    std::swap (history.stacks, otherStacks);
 
     const kstn::UndoHistory::ScopedSuspend suspend (history);
     history.apply (target);
@@ -375,12 +388,9 @@ void KSTNProcessor::copyAToB()
     if (getActiveSlot() == Slot::A)
     {
         auto live = history.capture();
-        kstn::Snapshot oldB;
-        {
-            const juce::ScopedLock lock (compareLock);
-            oldB = std::move (otherSlot);
-            otherSlot = live;
-        }
+        const juce::ScopedLock lock (compareLock);
+        auto oldB = std::move (otherSlot);
+        otherSlot = live;
 
         // The replaced B stays reachable: one undo on B brings it back.
         if (! oldB.isEmpty() && oldB != live)
@@ -527,7 +537,11 @@ void KSTNProcessor::setStateInformation (const void* data, int size)
     readCompare (compare);
 
     history.clear();
-    otherStacks = {};
+    kstn::UndoHistory::Stacks otherCleared;
+    {
+        const juce::ScopedLock lock (compareLock);
+        std::swap (otherCleared, otherStacks);
+    }
 }
 
 //==============================================================================
@@ -565,7 +579,7 @@ bool KSTNProcessor::loadUserPresetState (const juce::XmlElement& xml, const juce
 
     const int program = xml.getIntAttribute (programProperty, 0);
     currentProgram = isValidProgram (program) ? program : 0;
-    userPresetName = name;
+    setUserPresetName (name);
     return true;
 }
 
@@ -575,7 +589,7 @@ void KSTNProcessor::resetToDefaults()
                          [this]
                          {
                              currentProgram = 0;
-                             userPresetName.clear();
+                             setUserPresetName ({});
                              KSTNPresets::apply (KSTNPresets::all()[0], parameterTree);
                          });
 }

@@ -10,6 +10,7 @@
 
 #include <array>
 #include <atomic>
+#include <mutex>
 
 // The object the host creates for each plug-in instance: answers the host's questions, snapshots the
 // parameters and transport once per block and lets the engine process the block in place.
@@ -82,8 +83,10 @@ public:
     bool loadUserPresetState (const juce::XmlElement& xml, const juce::String& name) override;
     void resetToDefaults();
 
-    const juce::String& getUserPresetName() const noexcept { return userPresetName; }
-    void setUserPresetName (const juce::String& name) override { userPresetName = name; }
+    // The loaded user preset's name, or empty. A host may change it from its own thread (switching
+    // programs) while the editor shows it, so it is handed over as a copy.
+    juce::String getUserPresetName() const;
+    void setUserPresetName (const juce::String& name) override;
 
     juce::AudioProcessorValueTreeState& getParameterTree() noexcept { return parameterTree; }
     // The peak levels the audio thread publishes; any thread may take them.
@@ -100,6 +103,7 @@ private:
     bool isValidProgram (int index);
 
     juce::String userPresetName;
+    mutable std::mutex userPresetNameLock;
     juce::AudioProcessorValueTreeState parameterTree;
     kstn::Meters meters;
     kstn::KestrionEngine engine { meters };
@@ -110,7 +114,7 @@ private:
     MidiLearnManager midiLearn;
     Slot activeSlot = Slot::A;
     kstn::Snapshot otherSlot;
-    kstn::UndoHistory::Stacks otherStacks;
+    kstn::UndoHistory::Stacks otherStacks; // guarded by compareLock, as a host may load a session meanwhile
     juce::CriticalSection compareLock;
     std::array<std::atomic<float>*, 12> rawValues {};
 

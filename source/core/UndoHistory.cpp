@@ -65,8 +65,9 @@ void UndoHistory::apply (const Snapshot& s)
 
 void UndoHistory::checkpoint()
 {
-    dropStaleFuture();
     auto snap = capture();
+    const std::scoped_lock lock (stacksLock);
+    dropStaleFutureLocked (snap);
 
     if (stacks.past.empty() || stacks.past.back() != snap)
     {
@@ -78,58 +79,90 @@ void UndoHistory::checkpoint()
     stacks.baseline = std::move (snap);
 }
 
-void UndoHistory::dropStaleFuture()
+void UndoHistory::dropStaleFutureLocked (const Snapshot& now)
 {
-    if (! stacks.future.empty() && capture() != stacks.baseline)
+    if (! stacks.future.empty() && now != stacks.baseline)
         stacks.future.clear();
 }
 
-int UndoHistory::firstDifferentFromNow() const
+int UndoHistory::firstDifferentLocked (const Snapshot& now) const
 {
-    const auto now = capture();
     for (int i = (int) stacks.past.size() - 1; i >= 0; --i)
         if (stacks.past[(size_t) i] != now)
             return i;
     return -1;
 }
 
+int UndoHistory::firstDifferentFromNow() const
+{
+    const auto now = capture();
+    const std::scoped_lock lock (stacksLock);
+    return firstDifferentLocked (now);
+}
+
+bool UndoHistory::canRedo() const
+{
+    const auto now = capture();
+    const std::scoped_lock lock (stacksLock);
+    return ! stacks.future.empty() && now == stacks.baseline;
+}
+
 void UndoHistory::undo()
 {
-    dropStaleFuture();
-
     auto now = capture();
-    const int i = firstDifferentFromNow();
-    if (i < 0)
-        return;
+    Snapshot target;
+    {
+        const std::scoped_lock lock (stacksLock);
+        dropStaleFutureLocked (now);
+        const int i = firstDifferentLocked (now);
+        if (i < 0)
+            return;
 
-    stacks.future.push_back (std::move (now));
-    auto target = stacks.past[(size_t) i];
-    // Entry i and everything newer equal the live state, so they hold nothing worth keeping.
-    stacks.past.resize ((size_t) i);
+        stacks.future.push_back (std::move (now));
+        target = stacks.past[(size_t) i];
+        // Entry i and everything newer equal the live state, so they hold nothing worth keeping.
+        stacks.past.resize ((size_t) i);
+    }
 
     apply (target);
+    const std::scoped_lock lock (stacksLock);
     stacks.baseline = std::move (target);
 }
 
 void UndoHistory::redo()
 {
-    dropStaleFuture();
-    if (stacks.future.empty())
-        return;
+    auto now = capture();
+    Snapshot target;
+    {
+        const std::scoped_lock lock (stacksLock);
+        dropStaleFutureLocked (now);
+        if (stacks.future.empty())
+            return;
 
-    stacks.past.push_back (capture());
-    auto target = std::move (stacks.future.back());
-    stacks.future.pop_back();
+        stacks.past.push_back (std::move (now));
+        target = std::move (stacks.future.back());
+        stacks.future.pop_back();
+    }
 
     apply (target);
+    const std::scoped_lock lock (stacksLock);
     stacks.baseline = std::move (target);
 }
 
 void UndoHistory::clear()
 {
-    stacks.past.clear();
-    stacks.future.clear();
-    stacks.baseline = {};
+    Stacks cleared;
+    {
+        const std::scoped_lock lock (stacksLock);
+        std::swap (cleared, stacks);
+    }
+    // The old snapshots are freed here, after the lock, so a host thread holds it only for the swap.
+}
+
+void UndoHistory::exchangeStacks (Stacks& other)
+{
+    const std::scoped_lock lock (stacksLock);
+    std::swap (stacks, other);
 }
 
 void UndoHistory::parameterGestureChanged (int, bool starting)

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <functional>
+#include <mutex>
 #include <vector>
 
 namespace kstn
@@ -23,7 +24,10 @@ struct Snapshot
 
 // Undo and redo of whole snapshots. A snapshot of the state before an edit is pushed whenever a change
 // gesture starts on the message thread, and by the processor before every bulk change; parameter moves
-// without a gesture (automation, MIDI) fold into the edit before them.
+// without a gesture (automation, MIDI) fold into the edit before them. The message thread edits the
+// stacks, but a host may clear them from its own thread (loading a session) while the editor asks
+// canUndo() and canRedo(), so every use of them holds a lock, and only to copy or compare snapshots:
+// never while parameters move or the host hears about it.
 class UndoHistory : public juce::AudioProcessorParameter::Listener
 {
 public:
@@ -60,11 +64,12 @@ public:
     void undo();
     void redo();
     void clear();
-    void dropStaleFuture();
+    // Swaps the live stacks with a set kept aside (the A/B compare's other slot).
+    void exchangeStacks (Stacks& other);
     int firstDifferentFromNow() const;
 
     bool canUndo() const { return firstDifferentFromNow() >= 0; }
-    bool canRedo() const { return ! stacks.future.empty() && capture() == stacks.baseline; }
+    bool canRedo() const;
     int getDepth() const noexcept { return depth; }
 
     void parameterValueChanged (int, float) override {}
@@ -74,10 +79,16 @@ public:
     std::function<void (const juce::String&)> applyTag;
     // While above 0, starting gestures take no checkpoint (bulk changes).
     std::atomic<int> suspendCount { 0 };
-    // The live slot's stacks; the A/B compare swaps them whole.
+    // The live slot's stacks; the A/B compare swaps them whole. Read directly only where no other
+    // thread can reach the processor (tests).
     Stacks stacks;
 
 private:
+    // Empties the redo list when the live state moved since the history last did; with stacksLock held.
+    void dropStaleFutureLocked (const Snapshot& now);
+    int firstDifferentLocked (const Snapshot& now) const;
+
+    mutable std::mutex stacksLock;
     std::vector<juce::AudioProcessorParameter*> parameters;
     bool applying = false;
     const int depth;

@@ -1,6 +1,8 @@
 #include "editor/WindowSize.h"
 
+#include <cmath>
 #include <cstdlib>
+#include <limits>
 
 namespace windowsize
 {
@@ -36,9 +38,11 @@ float load (const juce::String& product)
 {
     juce::PropertiesFile file (settingsFile (product), options (product));
     const double value = file.getDoubleValue (key, 1.0);
-    if (! std::isfinite (value))
+    // Judged and clamped as a double: a hand-edited number beyond float's range has no float value to
+    // convert to, so it counts as not finite, as NaN and infinity do.
+    if (! std::isfinite (value) || std::abs (value) > (double) std::numeric_limits<float>::max())
         return 1.0f;
-    return juce::jlimit (minScale, maxScale, (float) value);
+    return (float) juce::jlimit ((double) minScale, (double) maxScale, value);
 }
 
 void save (const juce::String& product, float scale)

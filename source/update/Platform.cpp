@@ -1,8 +1,10 @@
 #include "update/Platform.h"
 
-#include <juce_cryptography/juce_cryptography.h>
+#include "desktop/DesktopOpener.h"
 
+#include <array>
 #include <gnu/libc-version.h>
+#include <sodium.h>
 
 namespace brindlewick::update
 {
@@ -52,37 +54,47 @@ juce::String installerFileName (const juce::String& productKey, const Version& v
     return stem + (platform.startsWith ("mac") ? ".pkg" : "-Setup.exe");
 }
 
-bool openWithDesktop (const juce::String& target, int waitMs)
+juce::String launchInstaller (const juce::File& file, const juce::File& opener)
 {
-    // ChildProcess runs the list through execvp: the opener is found on PATH and target stays one
-    // argument whatever characters it holds. No output is captured.
-    juce::ChildProcess opener;
-
-    if (! opener.start (juce::StringArray { "xdg-open", target }, 0))
-        return false;
-
-    // xdg-open hands over to the desktop's handler and exits; an exec that failed (no opener on PATH)
-    // or a handler it could not find shows as a non-zero exit. One still running is taken as opened.
-    if (opener.waitForProcessToFinish (waitMs))
-        return opener.getExitCode() == 0;
-
-    return true;
+    return desktop::launchDetached (opener, file.getFullPathName())
+        ? juce::String()
+        : juce::String ("Linux would not open the installer");
 }
 
-juce::String launchInstaller (const juce::File& file)
-{
-    return openWithDesktop (file.getFullPathName(), 5000) ? juce::String()
-                                                          : juce::String ("Linux would not open the installer");
-}
-
-juce::String sha256Of (const juce::File& file)
+juce::String sha256Of (const juce::File& file, const std::function<bool()>& shouldStop)
 {
     juce::FileInputStream in (file);
 
-    if (! file.existsAsFile() || ! in.openedOk())
+    if (! file.existsAsFile() || ! in.openedOk() || sodium_init() < 0)
         return {};
 
-    return juce::SHA256 (in).toHexString().toLowerCase();
+    // In pieces, so that a checker being closed need not wait for a large file to be read to its end.
+    crypto_hash_sha256_state state;
+    crypto_hash_sha256_init (&state);
+    juce::HeapBlock<unsigned char> piece (1 << 20);
+
+    for (;;)
+    {
+        if (shouldStop && shouldStop())
+            return {};
+
+        const auto read = in.read (piece.get(), 1 << 20);
+
+        if (read < 0)
+            return {};
+
+        if (read == 0)
+            break;
+
+        crypto_hash_sha256_update (&state, piece.get(), static_cast<unsigned long long> (read));
+    }
+
+    if (in.getStatus().failed())
+        return {};
+
+    std::array<unsigned char, crypto_hash_sha256_BYTES> digest {};
+    crypto_hash_sha256_final (&state, digest.data());
+    return juce::String::toHexString (digest.data(), static_cast<int> (digest.size()), 0);
 }
 
 } // namespace brindlewick::update

@@ -4,6 +4,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include <functional>
+
 namespace brindlewick::update
 {
 
@@ -29,18 +31,14 @@ std::optional<Version> installerOsVersion();
 */
 juce::String installerFileName (const juce::String& productKey, const Version& version, const juce::String& platform);
 
-/** Hands target (a file path or a web address) to the desktop's opener, xdg-open, as its only
-    argument, started directly and never through a shell. Waits up to waitMs for the opener to hand
-    it on; an opener that is missing, cannot start or fails within that time gives false.
+/** Opens a downloaded installer with the system's software installer, by handing its path to opener
+    (the desktop's opener) as its only argument, detached. Gives an empty string, or the reason it could not.
 */
-bool openWithDesktop (const juce::String& target, int waitMs);
+juce::String launchInstaller (const juce::File& file, const juce::File& opener);
 
-/** Opens a downloaded installer with the system's software installer (through the desktop's opener).
-    Gives an empty string, or the reason it could not.
+/** SHA-256 of the whole file as 64 lower-case hexadecimal digits; empty when it cannot be read or when
+    shouldStop, asked between pieces of the file, says so.
 */
-juce::String launchInstaller (const juce::File& file);
-
-/** SHA-256 of the whole file as 64 lower-case hexadecimal digits; empty when it cannot be read. */
-juce::String sha256Of (const juce::File& file);
+juce::String sha256Of (const juce::File& file, const std::function<bool()>& shouldStop = {});
 
 } // namespace brindlewick::update

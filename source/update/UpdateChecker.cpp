@@ -1,33 +1,64 @@
 #include "update/UpdateChecker.h"
 
-#include "update/DownloadFolder.h"
+#include "desktop/DesktopOpener.h"
 #include "update/ManifestKey.h"
 #include "update/Overlay.h"
 #include "update/Platform.h"
 #include "update/UrlPolicy.h"
 
+#include <thread>
+
 namespace brindlewick::update
 {
 
-/** The worker: runs its work once on its own thread and reaches the checker only through post(). */
-class UpdateChecker::Job : public juce::Thread
+/** The worker: runs its work once on its own thread and reaches the checker only through post(). The
+    thread shares the job with the checker, so a job that the checker stopped waiting for keeps what it
+    uses until it ends by itself; it is never killed half-way through a request or a file.
+*/
+class UpdateChecker::Job
 {
 public:
     Job (std::function<void (Job&)> workToRun, int generationToUse, juce::WeakReference<UpdateChecker> ownerToPostTo)
-        : juce::Thread ("Brindlewick updater"),
-          work (std::move (workToRun)),
+        : work (std::move (workToRun)),
           generation (generationToUse),
           owner (std::move (ownerToPostTo))
     {
     }
 
-    void run() override { work (*this); }
+    static void start (const std::shared_ptr<Job>& job)
+    {
+        std::thread (
+            [job]
+            {
+                juce::Thread::setCurrentThreadName ("Brindlewick updater");
+                job->work (*job);
+                job->finished.signal();
+            })
+            .detach();
+    }
+
+    void stop()
+    {
+        exitRequested = true;
+        connection.cancel();
+    }
+
+    bool waitUntilFinished (int timeoutMs) { return finished.wait (timeoutMs); }
+    bool threadShouldExit() const noexcept { return exitRequested.load(); }
+    std::function<bool()> stopCheck() const
+    {
+        return [this] { return threadShouldExit(); };
+    }
 
     const std::function<void (Job&)> work;
     const int generation;
     // Made on the message thread, so the worker only copies it.
     const juce::WeakReference<UpdateChecker> owner;
     Connection connection;
+
+private:
+    std::atomic<bool> exitRequested { false };
+    juce::WaitableEvent finished { true };
 };
 
 namespace
@@ -38,7 +69,7 @@ namespace
 
 UpdateChecker::Server UpdateChecker::Server::production()
 {
-    return { productionManifestUrl, manifestPublicKey(), false };
+    return { productionManifestUrl, manifestPublicKey(), false, desktop::systemOpener() };
 }
 
 UpdateChecker::UpdateChecker (juce::String productKeyToUse, juce::String versionTextToUse, juce::Component& hostToUse,
@@ -61,7 +92,6 @@ UpdateChecker::~UpdateChecker()
         host.removeChildComponent (overlay.get());
 
     masterReference.clear();
-    job.reset();
     overlay.reset();
 }
 
@@ -97,6 +127,7 @@ void UpdateChecker::checkNow()
     installer = {};
     allowedHosts.clear();
     downloadedFile.clear();
+    downloadFolder.reset();
     state = checking;
     showCard();
 
@@ -225,7 +256,8 @@ void UpdateChecker::startDownload()
             }
 
             removeOldDownloads (product);
-            const auto folder = makeDownloadFolder (product);
+            const auto owned = makeDownloadFolder (product);
+            const auto folder = owned != nullptr ? owned->get() : juce::File();
             const auto file = folder.getChildFile (installerFileName (product, version, platform));
             const auto expected = toFetch.size;
             auto lastPost = std::optional<juce::uint32>();
@@ -257,7 +289,7 @@ void UpdateChecker::startDownload()
 
             Got got;
 
-            if (folder == juce::File())
+            if (owned == nullptr)
                 got.error = "could not write to " + downloadsRoot().getFullPathName();
             else
                 got = worker.connection.download (toFetch.url, file, expected, reportProgress);
@@ -289,13 +321,23 @@ void UpdateChecker::startDownload()
                       checker.showCard();
                   });
 
-            if (file.existsAsFile() && file.getSize() == expected && sha256Of (file) == toFetch.sha256.toLowerCase())
+            const auto intact = file.existsAsFile() && file.getSize() == expected
+                && sha256Of (file, worker.stopCheck()) == toFetch.sha256.toLowerCase();
+
+            if (worker.threadShouldExit())
+            {
+                folder.deleteRecursively (false);
+                return;
+            }
+
+            if (intact)
             {
                 const auto path = file.getFullPathName();
                 post (worker,
-                      [path] (UpdateChecker& checker)
+                      [path, owned] (UpdateChecker& checker)
                       {
                           checker.downloadedFile = path;
+                          checker.downloadFolder = owned;
                           checker.state = readyToInstall;
                           checker.showCard();
                       });
@@ -314,13 +356,23 @@ void UpdateChecker::openInstaller()
 
     const auto file = juce::File (downloadedFile);
     const auto expected = installer;
+    const auto opener = server.opener;
+    const auto owned = downloadFolder;
 
     startJob (
         [=] (Job& worker)
         {
             // Checked again right before opening: the file may have changed since it was downloaded.
             const auto intact = file.existsAsFile() && file.getSize() == expected.size
-                && sha256Of (file) == expected.sha256.toLowerCase();
+                && sha256Of (file, worker.stopCheck()) == expected.sha256.toLowerCase();
+
+            // Stopped while checking (the editor closing, or Cancel): the download is given up, as one
+            // stopped while downloading is, and nothing opens once the window is gone.
+            if (worker.threadShouldExit())
+            {
+                file.getParentDirectory().deleteRecursively (false);
+                return;
+            }
 
             if (! intact)
             {
@@ -329,14 +381,14 @@ void UpdateChecker::openInstaller()
                       [] (UpdateChecker& checker)
                       {
                           checker.downloadedFile.clear();
+                          checker.downloadFolder.reset();
                           checker.hashRefused();
                       });
                 return;
             }
 
-            // Opened from here, straight after the check, so the opener's exit can be waited for
-            // without holding up the editor.
-            const auto result = launchInstaller (file);
+            // Opened from here, straight after the check, so that nothing can change the file in between.
+            const auto result = launchInstaller (file, opener);
             const auto path = file.getFullPathName();
 
             post (worker,
@@ -365,7 +417,7 @@ void UpdateChecker::hashRefused()
 
 void UpdateChecker::openDownloadPage()
 {
-    openWithDesktop (release.page.startsWith ("https://") ? release.page : makerWebSite, 0);
+    desktop::launchDetached (server.opener, release.page.startsWith ("https://") ? release.page : makerWebSite);
 }
 
 //==============================================================================
@@ -454,8 +506,8 @@ void UpdateChecker::startJob (std::function<void (Job&)> work)
 {
     stopJob();
     ++generation;
-    job = std::make_unique<Job> (std::move (work), generation, juce::WeakReference<UpdateChecker> (this));
-    job->startThread();
+    job = std::make_shared<Job> (std::move (work), generation, juce::WeakReference<UpdateChecker> (this));
+    Job::start (job);
 }
 
 void UpdateChecker::stopJob()
@@ -463,9 +515,10 @@ void UpdateChecker::stopJob()
     if (job == nullptr)
         return;
 
-    job->signalThreadShouldExit();
-    job->connection.cancel();
-    job->stopThread (stopTimeoutMs);
+    // Each step of the work gives up within about a second once told to; a step that does not is left
+    // to end on its own (its results are dropped) rather than holding up the window any longer.
+    job->stop();
+    job->waitUntilFinished (stopTimeoutMs);
     job.reset();
     ++generation;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "update/Connection.h"
+#include "update/DownloadFolder.h"
 #include "update/Evaluate.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -18,6 +19,8 @@ namespace brindlewick::update
 
     Everything here runs on the message thread; network and file work runs on one worker thread at a
     time, whose results come back through post() and are dropped once that job is stopped or replaced.
+    Destroying the checker stops its worker: in any state it returns within about a second and nothing
+    opens afterwards.
 */
 class UpdateChecker : private juce::ComponentListener
 {
@@ -28,8 +31,9 @@ public:
         juce::String manifestUrl;
         std::array<uint8_t, 32> publicKey {};
         bool allowLocal = false; // http on this machine, for the manifest and installers
+        juce::File opener; // gets the download page and the installer; none: nothing opens
 
-        /** Brindlewick's update server, the key compiled into this build, https only. */
+        /** Brindlewick's update server, the key compiled into this build, https only, the system's xdg-open. */
         static Server production();
     };
 
@@ -46,7 +50,8 @@ public:
         message = 8
     };
 
-    static constexpr int stopTimeoutMs = 8000;
+    /** The longest a stop waits for the worker, which gives up within about a second of being told to. */
+    static constexpr int stopTimeoutMs = 3000;
     static constexpr size_t manifestLimitBytes = 1048576;
 
     inline static const juce::String productionManifestUrl { "https://updates.brindlewick.com/updates/manifest.json" };
@@ -110,12 +115,14 @@ private:
     Installer installer;
     juce::StringArray allowedHosts;
     juce::String downloadedFile;
+    // Keeps the verified download's folder from other checkers' clean-up until it is opened or replaced.
+    std::shared_ptr<const OwnedFolder> downloadFolder;
     double progress = 0.0;
     juce::int64 bytesDone = 0;
     juce::String title, body;
 
     std::unique_ptr<Overlay> overlay;
-    std::unique_ptr<Job> job;
+    std::shared_ptr<Job> job;
     int generation = 0;
 
     // Lets the card's tests put the checker into each state without a server.

@@ -2,6 +2,7 @@
 // thread edits, a host thread saving the session, and several instances preparing at once. The checks here
 // are light; these tests exist to be run under ThreadSanitizer, which reports any data race they provoke.
 #include "core/PluginProcessor.h"
+#include "editor/ZoderEditor.h"
 
 #include <gtest/gtest.h>
 
@@ -258,6 +259,54 @@ TEST (Concurrency, StateSavedFromAnotherThread)
         torn += restored.getOtherSlot().values != expectedOther ? 1 : 0;
     }
     EXPECT_EQ (torn, 0) << "of " << saved.size() << " chunks";
+}
+
+// A host loading sessions and switching programs from its own thread while the editor is open: the
+// editor's refresh shows the preset's name and asks the undo history what it can do, and the user keeps
+// editing (each edit a step, and a user preset's name), all the while. The host's thread replaces that
+// name and clears those steps; no read may go unguarded.
+TEST (Concurrency, HostLoadsWhileTheEditorRefreshes)
+{
+    KSTNProcessor processor;
+    processor.prepareToPlay (48000.0, blockSize);
+    juce::MemoryBlock chunk;
+    processor.getStateInformation (chunk);
+    std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditor());
+    auto& zoder = dynamic_cast<ZoderEditor&> (*editor);
+    auto* size = processor.getParameters()[0];
+
+    std::atomic<bool> hosting { true };
+    std::atomic<int> loads { 0 };
+    std::thread hostThread (
+        [&]
+        {
+            for (int i = 0; hosting.load(); ++i)
+            {
+                if (i % 2 == 0)
+                    processor.setStateInformation (chunk.getData(), (int) chunk.getSize());
+                else
+                    processor.setCurrentProgram (i % processor.getNumPrograms());
+                ++loads;
+            }
+        });
+
+    juce::Random random (64);
+    for (int round = 0; round < 400 || loads.load() < 100; ++round)
+    {
+        processor.setUserPresetName ("Mine " + juce::String (round));
+        size->beginChangeGesture();
+        size->setValueNotifyingHost (random.nextFloat());
+        size->endChangeGesture();
+        zoder.refreshAll();
+        std::this_thread::yield();
+    }
+    hosting.store (false);
+    hostThread.join();
+
+    zoder.refreshAll();
+    const auto user = processor.getUserPresetName();
+    EXPECT_EQ (zoder.getPresetField().getPresetName(),
+               user.isNotEmpty() ? user : processor.getProgramName (processor.getCurrentProgram()));
 }
 }
 

@@ -165,7 +165,8 @@ TEST_F (UpdateJourney, CheckDownloadVerifyAndOpenFromTheMenu)
     server.serve ("/manifest.json", { manifest.toRawUTF8(), manifest.getNumBytesAsUTF8() });
 
     editor = std::make_unique<ZoderEditor> (
-        processor, UpdateChecker::Server { server.url ("/manifest.json"), rig::Publisher::get().publicKey, true });
+        processor,
+        UpdateChecker::Server { server.url ("/manifest.json"), rig::Publisher::get().publicKey, true, rig::opener() });
     show();
     auto& checker = editor->getUpdateChecker();
     const auto reach = [&] (UpdateChecker::State state)

@@ -15,9 +15,13 @@ TEST_F (WindowScaleFile, OpensAtTheSavedScaleClampedOrTheDefault)
         const char* stored;
         int width, height;
     };
+    // Numbers beyond float's range, either way, are no scale at all: they give the default like NaN does,
+    // while the largest floats are still numbers and clamp.
     for (const auto& c :
          { Case { "0.5", 720, 450 }, Case { "3", 1920, 1200 }, Case { "1.25", 1200, 750 }, Case { "garbage", 720, 450 },
-           Case { "nan", 960, 600 }, Case { "inf", 960, 600 }, Case { nullptr, 960, 600 } })
+           Case { "nan", 960, 600 }, Case { "inf", 960, 600 }, Case { "-inf", 960, 600 }, Case { "1e300", 960, 600 },
+           Case { "-1e300", 960, 600 }, Case { "1e39", 960, 600 }, Case { "1e400", 960, 600 },
+           Case { "3e38", 1920, 1200 }, Case { "-3e38", 720, 450 }, Case { nullptr, 960, 600 } })
     {
         settingsFile().deleteFile();
         if (c.stored != nullptr)

@@ -1,4 +1,4 @@
-#include "editor/menus/DesktopOpener.h"
+#include "desktop/DesktopOpener.h"
 
 #include "common/ScratchFolder.h"
 
@@ -22,13 +22,13 @@ TEST (DesktopOpener, PassesOneArgumentUntouched)
 
     const juce::String argument = "/home/me/Presets $(touch " + planted.getFullPathName() + ")\"; touch "
         + planted.getFullPathName() + " 'x' `id` & | > <";
-    ASSERT_TRUE (zoder::launchDetached (opener, argument));
+    ASSERT_TRUE (desktop::launchDetached (opener, argument));
 
     for (int i = 0; i < 500 && output.loadFileAsString().isEmpty(); ++i)
         std::this_thread::sleep_for (std::chrono::milliseconds (10));
 
     EXPECT_EQ (output.loadFileAsString(), "1|" + argument);
     EXPECT_FALSE (planted.exists());
-    EXPECT_FALSE (zoder::launchDetached (folder.getChildFile ("missing"), "x"));
+    EXPECT_FALSE (desktop::launchDetached (folder.getChildFile ("missing"), "x"));
     folder.deleteRecursively();
 }

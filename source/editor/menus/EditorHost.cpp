@@ -1,6 +1,6 @@
 #include "editor/menus/EditorHost.h"
 
-#include "editor/menus/DesktopOpener.h"
+#include "desktop/DesktopOpener.h"
 #include "editor/menus/MessageBox.h"
 
 namespace zoder
@@ -40,7 +40,7 @@ void EditorHost::runChooser (juce::FileChooser& chooser, const ChooserRequest& r
 
 void EditorHost::openWithDesktop (const juce::String& urlOrPath)
 {
-    zoder::openWithDesktop (urlOrPath);
+    desktop::openWithDesktop (urlOrPath);
 }
 
 void EditorHost::closeWindows()

@@ -93,7 +93,7 @@ protected:
 
     KeyHost host { 720, 450 };
     UpdateChecker checker { "Kestrion", "1.0.0", host, nullptr,
-                            UpdateChecker::Server { "http://127.0.0.1:1/manifest.json", {}, true } };
+                            UpdateChecker::Server { "http://127.0.0.1:1/manifest.json", {}, true, rig::opener() } };
 };
 
 TEST_F (Card, TextsAndButtonsOfEveryState)
@@ -229,6 +229,8 @@ TEST_F (Card, TheMessagePrimaryOpensTheDownloadPage)
         const auto calls = rig::openerCalls();
         ASSERT_EQ (calls.size(), 1u) << page;
         EXPECT_EQ (calls[0], juce::StringArray (opened)) << page;
+        // The opener runs detached: nothing is left for the host to wait for, not even a finished opener.
+        EXPECT_EQ (rig::childProcesses().joinIntoString ("\n"), "") << page;
     }
 }
 

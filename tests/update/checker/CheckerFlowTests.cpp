@@ -1,7 +1,11 @@
 #include "CheckerProbe.h"
 
+#include "update/DownloadFolder.h"
 #include "update/ManifestKey.h"
 #include "update/Platform.h"
+
+#include <sys/types.h>
+#include <unistd.h>
 
 using namespace brindlewick::update;
 
@@ -36,6 +40,7 @@ class CheckerFlow : public testing::Test
 protected:
     void SetUp() override
     {
+        host.setSize (720, 450);
         rig::clearOpenerCalls();
 
         for (auto& folder : rig::leftDownloads())
@@ -45,10 +50,16 @@ protected:
     UpdateChecker& make (const juce::String& manifestPath = "/manifest.json", bool allowLocal = true)
     {
         checker.reset();
-        checker = std::make_unique<UpdateChecker> (
-            "Kestrion", "1.0.0", host, nullptr,
-            UpdateChecker::Server { server.url (manifestPath), rig::Publisher::get().publicKey, allowLocal });
+        checker = another (manifestPath, allowLocal);
         return *checker;
+    }
+
+    std::unique_ptr<UpdateChecker> another (const juce::String& manifestPath = "/manifest.json", bool allowLocal = true)
+    {
+        return std::make_unique<UpdateChecker> ("Kestrion", "1.0.0", host, nullptr,
+                                                UpdateChecker::Server { server.url (manifestPath),
+                                                                        rig::Publisher::get().publicKey, allowLocal,
+                                                                        rig::opener() });
     }
 
     rig::Listing newer (const juce::String& installerPath = "/files/kestrion.deb")
@@ -89,7 +100,8 @@ protected:
     }
 
     rig::LocalServer server;
-    rig::Host host { 720, 450 };
+    // Off screen: these tests press the card's buttons directly, so they need no display.
+    juce::Component host;
     const juce::MemoryBlock installerBytes = rig::testBytes (400000, 3);
     std::unique_ptr<UpdateChecker> checker;
 };
@@ -222,6 +234,7 @@ TEST_F (CheckerFlow, DownloadsVerifiesAndOpensTheInstaller)
     EXPECT_EQ (checker->getState(), UpdateChecker::verifying);
     ASSERT_TRUE (reach (UpdateChecker::installerOpen));
 
+    ASSERT_TRUE (rig::pumpUntil ([] { return ! rig::openerCalls().empty(); }, 5000));
     const auto calls = rig::openerCalls();
     ASSERT_EQ (calls.size(), 1u);
     EXPECT_EQ (calls[0], juce::StringArray (file.getFullPathName()));
@@ -347,4 +360,111 @@ TEST_F (CheckerFlow, AResultPostedJustBeforeStoppingIsDropped)
     rig::pumpFor (300);
     EXPECT_EQ (checker->getState(), UpdateChecker::hidden);
     EXPECT_FALSE (rig::cardShowing (*checker));
+}
+
+// Closing the editor destroys its checker, whatever the worker is doing at that moment: waiting for a
+// server that never answers, receiving a slow download, or checking a large installer before opening it.
+// The close returns promptly, nothing opens afterwards, and no download is left behind.
+TEST_F (CheckerFlow, ClosingInAnyStateReturnsPromptlyOpensNothingAndLeavesNothing)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void()> start;
+        UpdateChecker::State state;
+    };
+
+    // 1 GiB that takes no disk: checking it takes seconds, so a close that waited for it shows.
+    const auto largeInstaller = [&]
+    {
+        const auto folder = makeDownloadFolder ("Kestrion");
+        ASSERT_NE (folder, nullptr);
+        const auto file = folder->get().getChildFile ("Kestrion-1.1.0-" + platformKey() + ".deb");
+        constexpr juce::int64 size = juce::int64 (1) << 30;
+        ASSERT_TRUE (file.create());
+        ASSERT_EQ (::truncate (file.getFullPathName().toRawUTF8(), size), 0);
+        Installer listed;
+        listed.size = size;
+        listed.sha256 = "49bc20df15e412a64472421e13fe86ff1c5165e18b2afccf160d4dc19fe68a14"; // of 1 GiB of zeros
+        UpdateCheckerProbe::downloaded (make(), listed, folder, file);
+        click ("primary");
+    };
+
+    const Case cases[] = {
+        { "checking",
+          [&]
+          {
+              make ("/silent").checkNow();
+              ASSERT_TRUE (rig::pumpUntil ([&] { return server.requests().contains ("/silent"); }));
+          },
+          UpdateChecker::checking },
+        { "up to date",
+          [&]
+          {
+              auto listing = newer();
+              listing.version = "1.0.0";
+              publish (listing);
+              make().checkNow();
+          },
+          UpdateChecker::upToDate },
+        { "update available",
+          [&]
+          {
+              publish (newer());
+              make().checkNow();
+          },
+          UpdateChecker::updateAvailable },
+        { "downloading",
+          [&]
+          {
+              downloadNewer (newer ("/slow/files/kestrion.deb"));
+              ASSERT_TRUE (rig::pumpUntil ([&] { return ! rig::leftDownloads().isEmpty(); }));
+          },
+          UpdateChecker::downloading },
+        { "verifying", largeInstaller, UpdateChecker::verifying },
+    };
+
+    for (const auto& c : cases)
+    {
+        rig::clearOpenerCalls();
+        c.start();
+        ASSERT_TRUE (reach (c.state)) << c.name;
+
+        const auto started = juce::Time::getMillisecondCounter();
+        checker.reset();
+        EXPECT_LT (juce::Time::getMillisecondCounter() - started, 1000u) << c.name;
+
+        rig::pumpFor (300);
+        EXPECT_TRUE (rig::openerCalls().empty()) << c.name;
+        EXPECT_TRUE (rig::leftDownloads().isEmpty()) << c.name;
+    }
+}
+
+// Two plug-in instances checking at once: neither one's clean-up of old downloads takes the other's.
+TEST_F (CheckerFlow, TwoCheckersDownloadingAtOnceBothVerify)
+{
+    publish (newer ("/slow/files/kestrion.deb"));
+    std::unique_ptr<UpdateChecker> checkers[2];
+
+    for (auto& one : checkers)
+    {
+        one = another();
+        one->checkNow();
+        ASSERT_TRUE (rig::pumpUntil ([&] { return one->getState() == UpdateChecker::updateAvailable; }));
+        dynamic_cast<juce::Button*> (rig::part (*one, "primary"))->onClick();
+        // The first one is well into its download when the second one starts.
+        ASSERT_TRUE (rig::pumpUntil ([&] { return ! rig::leftDownloads().isEmpty(); }));
+        rig::pumpFor (300);
+    }
+
+    for (auto& one : checkers)
+    {
+        EXPECT_TRUE (rig::pumpUntil (
+            [&]
+            { return one->getState() != UpdateChecker::downloading && one->getState() != UpdateChecker::verifying; }));
+        EXPECT_EQ (one->getState(), UpdateChecker::readyToInstall) << rig::textOf (*one, "body");
+    }
+
+    EXPECT_NE (UpdateCheckerProbe::downloadedFile (*checkers[0]), UpdateCheckerProbe::downloadedFile (*checkers[1]));
+    EXPECT_EQ (rig::leftDownloads().size(), 2);
 }

@@ -26,6 +26,15 @@ struct UpdateCheckerProbe
     }
 
     static juce::String downloadedFile (const UpdateChecker& checker) { return checker.downloadedFile; }
+
+    /** Ready to open file, downloaded into folder, as installer lists it. */
+    static void downloaded (UpdateChecker& checker, const Installer& installer,
+                            std::shared_ptr<const OwnedFolder> folder, const juce::File& file)
+    {
+        show (checker, UpdateChecker::readyToInstall, {}, installer);
+        checker.downloadedFile = file.getFullPathName();
+        checker.downloadFolder = std::move (folder);
+    }
 };
 }
 

@@ -36,13 +36,14 @@ void prepareEnvironment()
     ::setenv ("XDG_CACHE_HOME", scratch().getChildFile ("cache").getFullPathName().toRawUTF8(), 1);
 
     // Records each call as its argument count followed by one argument per line.
-    const auto opener = scratch().getChildFile ("bin/xdg-open");
-    opener.replaceWithText ("#!/bin/sh\nprintf '%s\\n' \"$#\" \"$@\" >> '" + openerLog().getFullPathName() + "'\n",
-                            false, false, "\n");
-    opener.setExecutePermission (true);
-    const auto* path = std::getenv ("PATH");
-    ::setenv ("PATH", (opener.getParentDirectory().getFullPathName() + ":" + (path != nullptr ? path : "")).toRawUTF8(),
-              1);
+    opener().replaceWithText ("#!/bin/sh\nprintf '%s\\n' \"$#\" \"$@\" >> '" + openerLog().getFullPathName() + "'\n",
+                              false, false, "\n");
+    opener().setExecutePermission (true);
+}
+
+juce::File opener()
+{
+    return scratch().getChildFile ("bin/xdg-open");
 }
 
 bool pumpUntil (const std::function<bool()>& done, int timeoutMs)
@@ -247,6 +248,31 @@ void clearOpenerCalls()
 juce::Array<juce::File> leftDownloads()
 {
     return brindlewick::update::downloadsRoot().findChildFiles (juce::File::findDirectories, false, "Kestrion-*");
+}
+
+juce::StringArray childProcesses()
+{
+    juce::StringArray children;
+
+    for (const auto& entry :
+         juce::RangedDirectoryIterator (juce::File ("/proc"), false, "*", juce::File::findDirectories))
+    {
+        const auto folder = entry.getFile();
+
+        if (! folder.getFileName().containsOnly ("0123456789"))
+            continue;
+
+        // "pid (name) state ppid ...": the name may hold spaces, so the fields are read after its last ')'.
+        const auto stat = folder.getChildFile ("stat").loadFileAsString();
+        const auto fields = juce::StringArray::fromTokens (stat.fromLastOccurrenceOf (")", false, false).trim(), false);
+        const auto command = folder.getChildFile ("cmdline").loadFileAsString().replaceCharacter ('\0', ' ').trim();
+
+        if (fields.size() > 2 && fields[1].getIntValue() == ::getpid()
+            && ! command.contains (KESTRION_TEST_SERVER_SCRIPT))
+            children.add (stat.upToLastOccurrenceOf (")", true, false) + " " + fields[0] + " " + command);
+    }
+
+    return children;
 }
 
 } // namespace rig

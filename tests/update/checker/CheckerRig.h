@@ -9,14 +9,17 @@
 #include <vector>
 
 // What the checker's tests share: a real HTTP server on this machine, manifests signed with the
-// publisher's tool and a test key, a fake desktop opener on PATH, and a way to run the message loop.
+// publisher's tool and a test key, a fake desktop opener, and a way to run the message loop.
 namespace rig
 {
 /** The test run's own folder; the checker's cache folder and the fake opener live in it. */
 juce::File scratch();
 
-/** Sets up scratch(), XDG_CACHE_HOME and the fake opener on PATH; called once by main. */
+/** Sets up scratch(), XDG_CACHE_HOME and the fake opener; called once by main. */
 void prepareEnvironment();
+
+/** The fake desktop opener, which records its calls (see openerCalls()); the checker's Server takes it. */
+juce::File opener();
 
 /** Runs the message loop until done() or the time-out; gives done()'s last answer. */
 bool pumpUntil (const std::function<bool()>& done, int timeoutMs = 15000);
@@ -84,4 +87,7 @@ void clearOpenerCalls();
 
 /** Folders that downloads left in the checker's cache folder. */
 juce::Array<juce::File> leftDownloads();
+
+/** This process's child processes, zombies included, other than the test servers: one line each. */
+juce::StringArray childProcesses();
 }

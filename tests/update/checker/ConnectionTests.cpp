@@ -3,6 +3,9 @@
 #include "update/Connection.h"
 #include "update/DownloadFolder.h"
 #include "update/Platform.h"
+#include "update/UpdateChecker.h"
+
+#include "desktop/DesktopOpener.h"
 
 #include <gtest/gtest.h>
 
@@ -154,22 +157,45 @@ TEST (Files, DownloadFoldersAreTheUsersOnlyAndReplaceEarlierOnes)
     const auto root = downloadsRoot();
     EXPECT_EQ (root, rig::scratch().getChildFile ("cache/Brindlewick Updates")) << "follows XDG_CACHE_HOME";
 
-    const auto first = makeDownloadFolder ("Kestrion");
-    const auto second = makeDownloadFolder ("Kestrion");
-    ASSERT_TRUE (first.isDirectory());
-    ASSERT_TRUE (second.isDirectory());
-    EXPECT_NE (first, second);
-    EXPECT_TRUE (first.getFileName().matchesWildcard ("Kestrion-*", false));
-    EXPECT_EQ (modeOf (root), 0700);
-    EXPECT_EQ (modeOf (first), 0700);
+    // A folder that is already there, open to others and holding a file of the user's, is tightened
+    // and keeps what it holds.
+    root.deleteRecursively();
+    ASSERT_TRUE (root.createDirectory());
+    ASSERT_EQ (::chmod (root.getFullPathName().toRawUTF8(), 0755), 0);
+    const auto stray = root.getChildFile ("notes.txt");
+    ASSERT_TRUE (stray.replaceWithText ("mine"));
 
+    auto first = makeDownloadFolder ("Kestrion");
+    auto second = makeDownloadFolder ("Kestrion");
+    ASSERT_NE (first, nullptr);
+    ASSERT_NE (second, nullptr);
+    EXPECT_NE (first->get(), second->get());
+    EXPECT_TRUE (first->get().getFileName().matchesWildcard ("Kestrion-*", false));
+    EXPECT_EQ (modeOf (root), 0700);
+    EXPECT_EQ (modeOf (first->get()), 0700);
+    EXPECT_EQ (stray.loadFileAsString(), "mine");
+    EXPECT_EQ (root.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 3);
+
+    // Only what no running download holds goes: an earlier run's folder, and one whose download ended.
     const auto other = root.getChildFile ("OtherProduct-1234");
+    const auto earlier = root.getChildFile ("Kestrion-00c0ffee");
     other.createDirectory();
+    earlier.getChildFile ("Kestrion-1.0.9.deb").create();
+    const auto ended = second->get();
+    second.reset();
     removeOldDownloads ("Kestrion");
-    EXPECT_FALSE (first.exists());
-    EXPECT_FALSE (second.exists());
+    EXPECT_TRUE (first->get().isDirectory()) << "a running download's folder was removed";
+    EXPECT_FALSE (ended.exists());
+    EXPECT_FALSE (earlier.exists());
     EXPECT_TRUE (other.exists()) << "another product's download was removed";
+    EXPECT_TRUE (stray.existsAsFile());
+
+    const auto firstFolder = first->get();
+    first.reset();
+    removeOldDownloads ("Kestrion");
+    EXPECT_FALSE (firstFolder.exists());
     other.deleteRecursively();
+    stray.deleteFile();
 }
 
 TEST (Files, InstallerNamesAndPlatform)
@@ -192,31 +218,34 @@ TEST (Launch, TheOpenerGetsThePathAsItsOnlyArgument)
     file.replaceWithText ("installer");
     rig::clearOpenerCalls();
 
-    EXPECT_EQ (launchInstaller (file), "");
+    EXPECT_EQ (launchInstaller (file, rig::opener()), "");
 
+    ASSERT_TRUE (rig::pumpUntil ([] { return ! rig::openerCalls().empty(); }, 5000));
     const auto calls = rig::openerCalls();
     ASSERT_EQ (calls.size(), 1u);
     EXPECT_EQ (calls[0], juce::StringArray (file.getFullPathName()));
     EXPECT_FALSE (juce::File::getCurrentWorkingDirectory().getChildFile ("pwned").exists());
 }
 
-TEST (Launch, AnOpenerThatFailsOrIsMissingIsReported)
+TEST (Launch, AMissingOpenerIsReported)
 {
     const auto file = rig::scratch().getChildFile ("installer.deb");
     file.replaceWithText ("installer");
-    const auto opener = rig::scratch().getChildFile ("bin/xdg-open");
-    const auto original = opener.loadFileAsString();
 
-    opener.replaceWithText ("#!/bin/sh\nexit 4\n", false, false, "\n");
-    EXPECT_EQ (launchInstaller (file), "Linux would not open the installer");
+    for (const auto& opener : { juce::File(), rig::scratch().getChildFile ("bin/missing-opener") })
+        EXPECT_EQ (launchInstaller (file, opener), "Linux would not open the installer") << opener.getFullPathName();
+}
 
-    opener.deleteFile();
-    const auto* path = std::getenv ("PATH");
-    const juce::String savedPath (path);
-    ::setenv ("PATH", opener.getParentDirectory().getFullPathName().toRawUTF8(), 1);
-    EXPECT_EQ (launchInstaller (file), "Linux would not open the installer");
-
+// The product's opener is the system's own, whatever the host's PATH puts first.
+TEST (Launch, TheSystemOpenerIsNotTakenFromPath)
+{
+    const juce::String savedPath (std::getenv ("PATH"));
+    ::setenv ("PATH", (rig::opener().getParentDirectory().getFullPathName() + ":" + savedPath).toRawUTF8(), 1);
+    const auto opener = desktop::systemOpener();
+    const auto production = UpdateChecker::Server::production().opener;
     ::setenv ("PATH", savedPath.toRawUTF8(), 1);
-    opener.replaceWithText (original, false, false, "\n");
-    opener.setExecutePermission (true);
+
+    EXPECT_NE (opener.getFullPathName(), rig::opener().getFullPathName());
+    EXPECT_EQ (production, opener);
+    EXPECT_TRUE (opener == juce::File() || opener.getParentDirectory().getFullPathName().endsWith ("/bin"));
 }

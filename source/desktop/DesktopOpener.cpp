@@ -1,4 +1,4 @@
-#include "editor/menus/DesktopOpener.h"
+#include "desktop/DesktopOpener.h"
 
 #if JUCE_LINUX || JUCE_BSD
 #include <cerrno>
@@ -9,7 +9,7 @@
 extern char** environ;
 #endif
 
-namespace zoder
+namespace desktop
 {
 #if JUCE_LINUX || JUCE_BSD
 bool launchDetached (const juce::File& program, const juce::String& argument)
@@ -48,21 +48,28 @@ bool launchDetached (const juce::File& program, const juce::String& argument)
     return WIFEXITED (status) && WEXITSTATUS (status) == 0;
 }
 
-bool openWithDesktop (const juce::String& urlOrPath)
+juce::File systemOpener()
 {
     // Fixed places rather than a search of PATH: the opener is a system tool.
     for (const auto* candidate : { "/usr/bin/xdg-open", "/usr/local/bin/xdg-open", "/bin/xdg-open" })
-    {
-        const juce::File opener (candidate);
-        if (opener.existsAsFile())
-            return launchDetached (opener, urlOrPath);
-    }
-    return false;
+        if (const juce::File opener (candidate); opener.existsAsFile())
+            return opener;
+    return {};
+}
+
+bool openWithDesktop (const juce::String& urlOrPath)
+{
+    return launchDetached (systemOpener(), urlOrPath);
 }
 #else
 bool launchDetached (const juce::File& program, const juce::String& argument)
 {
     return program.startAsProcess (argument.quoted());
+}
+
+juce::File systemOpener()
+{
+    return {};
 }
 
 bool openWithDesktop (const juce::String& urlOrPath)
@@ -72,4 +79,4 @@ bool openWithDesktop (const juce::String& urlOrPath)
     return juce::File (urlOrPath).startAsProcess();
 }
 #endif
-} // namespace zoder
+} // namespace desktop
