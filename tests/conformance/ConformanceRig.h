@@ -107,7 +107,7 @@ inline void setRandomly (const std::vector<juce::AudioProcessorParameter*>& para
     for (auto* parameter : parameters)
     {
         float value = random.nextFloat();
-        if (const int steps = parameter->getNumSteps(); parameter->isDiscrete() && steps > 1)
+        if (const int steps = kstn::host::stepsOf (*parameter); steps > 1)
             value = (float) random.nextInt (steps) / (float) (steps - 1);
         parameter->setValueNotifyingHost (value);
     }

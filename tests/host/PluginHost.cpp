@@ -201,6 +201,18 @@ std::vector<std::pair<juce::String, float>> lv2ScalePoints (const juce::String& 
     return points;
 }
 
+int stepsOf (juce::AudioProcessorParameter& parameter)
+{
+    if (const int steps = parameter.getNumSteps(); parameter.isDiscrete() && steps > 1)
+        return steps;
+    const juce::String lv2Prefix = KESTRION_LV2_URI ":";
+    if (auto* hosted = dynamic_cast<juce::HostedAudioProcessorParameter*> (&parameter))
+        if (const auto id = hosted->getParameterID().fromFirstOccurrenceOf (lv2Prefix, false, false); id.isNotEmpty())
+            if (const auto points = lv2ScalePoints (id); points.size() > 1)
+                return (int) points.size();
+    return 0;
+}
+
 void pumpMessages (int milliseconds)
 {
     juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);

@@ -54,6 +54,11 @@ private:
     from its Turtle as any LV2 host reads them. */
 std::vector<std::pair<juce::String, float>> lv2ScalePoints (const juce::String& parameterId);
 
+/** How many steps a hosted parameter has (0 for a continuous one): what the format reports, or for LV2, which
+    marks steps on ports only so that a host sees the switches and TYPE as continuous, the number of scale
+    points the bundle lists for it. */
+int stepsOf (juce::AudioProcessorParameter& parameter);
+
 /** Runs the message loop for a while, so that changes the plug-in reports asynchronously arrive. */
 void pumpMessages (int milliseconds);
 

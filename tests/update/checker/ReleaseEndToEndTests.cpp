@@ -53,9 +53,10 @@ protected:
     void checkDownloadAndOpen (const juce::MemoryBlock& served)
     {
         server.serve ("/dl/" + packageFile().getFileName(), served);
-        checker = std::make_unique<UpdateChecker> (
-            "Kestrion", "0.0.1", host, nullptr,
-            UpdateChecker::Server { server.url ("/manifest.json"), rig::Publisher::get().publicKey, true });
+        checker = std::make_unique<UpdateChecker> ("Kestrion", "0.0.1", host, nullptr,
+                                                   UpdateChecker::Server { server.url ("/manifest.json"),
+                                                                           rig::Publisher::get().publicKey, true,
+                                                                           rig::opener() });
         checker->checkNow();
         ASSERT_TRUE (reach (UpdateChecker::updateAvailable)) << rig::textOf (*checker, "body");
         EXPECT_TRUE (rig::textOf (*checker, "title").contains (JucePlugin_VersionString))
@@ -104,6 +105,8 @@ TEST_F (ReleaseEndToEnd, TheCheckerOpensExactlyThePublishedPackage)
     checkDownloadAndOpen (package);
     ASSERT_EQ (checker->getState(), UpdateChecker::installerOpen) << rig::textOf (*checker, "body");
 
+    // The opener runs detached: its record of the call comes a moment after the checker hands it over.
+    rig::pumpUntil ([] { return ! rig::openerCalls().empty(); }, 5000);
     const auto calls = rig::openerCalls();
     ASSERT_EQ (calls.size(), 1u);
     ASSERT_EQ (calls[0].size(), 1);
