@@ -115,11 +115,12 @@ await withBrowser(chromium, async (browser) => {
   }));
   await page.keyboard.press("ArrowDown");
   await page.keyboard.press("Space");
-  await page.waitForFunction(() => !document.querySelectorAll(".row audio")[0].paused);
+  // The page's play handler marks the row that plays after stopping the others: wait for it, then look.
+  await page.waitForFunction(() => document.querySelectorAll(".row")[0].classList.contains("playing"));
   assert.deepEqual(await state(), { focused: 0, playing: [0] });
   await page.keyboard.press("ArrowDown");
   await page.keyboard.press("Space");
-  await page.waitForFunction(() => !document.querySelectorAll(".row audio")[1].paused);
+  await page.waitForFunction(() => document.querySelectorAll(".row")[1].classList.contains("playing"));
   assert.deepEqual(await state(), { focused: 1, playing: [1] });
   await page.keyboard.press("ArrowUp");
   assert.equal((await state()).focused, 0);

@@ -2,6 +2,8 @@
 
 #include <juce_dsp/juce_dsp.h>
 
+#include <mutex>
+
 namespace render
 {
 namespace
@@ -177,6 +179,10 @@ namespace
         image.clear (image.getBounds(), juce::Colour (0xff121214));
         for (size_t i = 0; i < panels.size(); ++i)
             paintCells (image, analysed[i], topDb, (int) i * panelHeight);
+        // The framework's text drawing shares font faces and glyph caches that are not safe across threads,
+        // and a batch draws its renders' pictures on several: their text is drawn one picture at a time.
+        static std::mutex textDrawing;
+        const std::scoped_lock lock (textDrawing);
         juce::Graphics g (image);
         for (size_t i = 0; i < panels.size(); ++i)
             drawAxes (g, analysed[i], (int) i * panelHeight, panels[i].first, seconds);
