@@ -28,8 +28,15 @@
 #   or a restored session was switched off again at the next block. The port now moves the parameter
 #   only when the port's value changes.
 #
-# Each wrapper target compiles its wrapper from a copy in the build directory with the patches applied;
-# nothing else in the framework changes. Drop a patch once the framework carries an equivalent fix.
+# - standalone-prepare-off-the-audio-thread.patch: the standalone holder hands the processor to its player
+#   while the audio device already runs, and the player prepares it under the lock that its audio callback
+#   takes, so the device's thread waited for the whole preparation: about 120 missed JACK periods at
+#   48 kHz and 128 frames when the app started, about 560 (0.75 s) at 96 kHz. The holder now leaves the
+#   device's callbacks while it hands the processor over, and the player prepares it as it rejoins.
+#
+# Each wrapper target compiles its wrapper from a copy in the build directory with the patches applied,
+# and the standalone app includes a patched copy of the window header; nothing else in the framework
+# changes. Drop a patch once the framework carries an equivalent fix.
 find_program(KESTRION_PATCH_PROGRAM patch)
 if(NOT KESTRION_PATCH_PROGRAM)
     message(FATAL_ERROR "The program 'patch' is needed to build the plug-in wrappers (Debian package: patch)")
@@ -37,35 +44,20 @@ endif()
 
 set(kestrion_patched_client ${CMAKE_BINARY_DIR}/juce-patched/juce_audio_plugin_client)
 
-# kestrion_patch_wrapper(<format> FILES <copy>=<original>... PATCHES <patch>...)
-# Copies the files (paths relative to the client module) into the build, applies the patches, and points
-# the format's wrapper library at the copy of its unit.
-function(kestrion_patch_wrapper format)
+# kestrion_patched_copies(<name> FILES <copy>=<original>... PATCHES <patch>...)
+# Copies framework files (<modules> stands for the modules folder) into the build's patched client folder,
+# with the patches applied; the copies are written only when their content changes, so a re-configure
+# does not rebuild what includes them.
+function(kestrion_patched_copies name)
     cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "FILES;PATCHES")
-    set(wrapper_library juce_audio_plugin_client_${format})
-    set(unit_name juce_audio_plugin_client_${format}.cpp)
-
-    get_target_property(sources ${wrapper_library} INTERFACE_SOURCES)
-    set(unit "")
-    foreach(source IN LISTS sources)
-        if(source MATCHES "/${unit_name}$")
-            set(unit "${source}")
-        endif()
-    endforeach()
-    if(NOT unit)
-        message(FATAL_ERROR "JUCE's ${format} wrapper unit was not found among the sources of ${wrapper_library}")
-    endif()
-    get_filename_component(client_module "${unit}" DIRECTORY)
-    get_filename_component(modules "${client_module}" DIRECTORY)
-
-    set(staging ${CMAKE_BINARY_DIR}/juce-patched/staging-${format})
+    set(staging ${CMAKE_BINARY_DIR}/juce-patched/staging-${name})
     file(REMOVE_RECURSE ${staging})
     set(copies "")
     foreach(entry IN LISTS arg_FILES)
         string(REPLACE "=" ";" entry "${entry}")
         list(GET entry 0 copy)
         list(GET entry 1 original)
-        string(REPLACE "<modules>" "${modules}" original "${original}")
+        string(REPLACE "<modules>" "${JUCE_MODULES_DIR}" original "${original}")
         set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${original}")
         # The framework's files end their lines with CR LF; the patches are written against plain LF.
         file(READ "${original}" text)
@@ -82,24 +74,46 @@ function(kestrion_patch_wrapper format)
             OUTPUT_VARIABLE output
             ERROR_VARIABLE output)
         if(failed)
-            message(FATAL_ERROR "${patch} does not apply to the framework in ${modules}:\n${output}")
+            message(FATAL_ERROR "${patch} does not apply to the framework in ${JUCE_MODULES_DIR}:\n${output}")
         endif()
     endforeach()
 
-    # Copied only when the content changes, so a re-configure does not rebuild the wrapper.
     foreach(copy IN LISTS copies)
         configure_file(${staging}/${copy} ${kestrion_patched_client}/${copy} COPYONLY)
     endforeach()
-    configure_file("${unit}" ${kestrion_patched_client}/${unit_name} COPYONLY)
-    # Wrappers include their module's utility files by relative path. They get one-line forwards to the
+    file(REMOVE_RECURSE ${staging})
+
+    # Client files include their module's utility files by relative path. They get one-line forwards to the
     # originals, not copies: the module's own headers include the originals, and a compiler that tells a
     # copy from its original under #pragma once (clang does) would define their contents twice.
-    file(GLOB utility_files RELATIVE "${client_module}/utility" "${client_module}/utility/*")
+    file(GLOB utility_files RELATIVE "${JUCE_MODULES_DIR}/juce_audio_plugin_client/utility"
+        "${JUCE_MODULES_DIR}/juce_audio_plugin_client/utility/*")
     foreach(utility_file IN LISTS utility_files)
         set(forward "#include <juce_audio_plugin_client/utility/${utility_file}>\n")
         file(CONFIGURE OUTPUT ${kestrion_patched_client}/utility/${utility_file} CONTENT "${forward}" @ONLY)
     endforeach()
-    file(REMOVE_RECURSE ${staging})
+endfunction()
+
+# kestrion_patch_wrapper(<format> FILES <copy>=<original>... PATCHES <patch>...)
+# Patched copies of the files, and the format's wrapper library pointed at a copy of its unit.
+function(kestrion_patch_wrapper format)
+    cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "FILES;PATCHES")
+    set(wrapper_library juce_audio_plugin_client_${format})
+    set(unit_name juce_audio_plugin_client_${format}.cpp)
+
+    get_target_property(sources ${wrapper_library} INTERFACE_SOURCES)
+    set(unit "")
+    foreach(source IN LISTS sources)
+        if(source MATCHES "/${unit_name}$")
+            set(unit "${source}")
+        endif()
+    endforeach()
+    if(NOT unit)
+        message(FATAL_ERROR "JUCE's ${format} wrapper unit was not found among the sources of ${wrapper_library}")
+    endif()
+
+    kestrion_patched_copies(${format} FILES ${arg_FILES} PATCHES ${arg_PATCHES})
+    configure_file("${unit}" ${kestrion_patched_client}/${unit_name} COPYONLY)
 
     list(TRANSFORM sources REPLACE "^.*/${unit_name}$" "${kestrion_patched_client}/${unit_name}")
     set_property(TARGET ${wrapper_library} PROPERTY INTERFACE_SOURCES "${sources}")
@@ -120,3 +134,10 @@ kestrion_patch_wrapper(LV2
         ${CMAKE_SOURCE_DIR}/cmake/patches/lv2-state-byte-count.patch
         ${CMAKE_SOURCE_DIR}/cmake/patches/lv2-metadata.patch
         ${CMAKE_SOURCE_DIR}/cmake/patches/lv2-bypass-port.patch)
+
+# The standalone app is ours (source/standalone); its sources include the window header from this folder.
+kestrion_patched_copies(Standalone
+    FILES
+        "Standalone/juce_StandaloneFilterWindow.h=<modules>/juce_audio_plugin_client/Standalone/juce_StandaloneFilterWindow.h"
+    PATCHES
+        ${CMAKE_SOURCE_DIR}/cmake/patches/standalone-prepare-off-the-audio-thread.patch)

@@ -2,8 +2,8 @@
 
 #include <juce_audio_utils/juce_audio_utils.h>
 
-// The framework's window header needs the modules above included first.
-#include <juce_audio_plugin_client/Standalone/juce_StandaloneFilterWindow.h>
+// The framework's window header (the build's patched copy) needs the modules above included first.
+#include <Standalone/juce_StandaloneFilterWindow.h>
 
 namespace kstn::standalone
 {

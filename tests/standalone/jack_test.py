@@ -10,7 +10,7 @@ or the app's thread was held up: a machine too busy to keep time) is played agai
 round in which no client missed a period must match, and the test is skipped (exit 77) if none was clean.
 Run under an X server (xvfb-run):
 
-    jack_test.py APP RENDERER DEMO_VOICE [--period FRAMES]
+    jack_test.py APP RENDERER DEMO_VOICE [--period FRAMES] [--rate HZ]
 """
 
 import argparse
@@ -26,7 +26,7 @@ import numpy as np
 
 from standalone_kit import PRODUCT, App, juce_base64_encode, private_home, remove_home, wait_until
 
-RATE = 48000
+RATE = 48000  # --rate
 LOOPS = 3  # the voice three times: a little over 20 s of playing
 XRUN_SECONDS = 20
 ROUNDS = 3
@@ -187,6 +187,8 @@ class StandaloneOnJack(unittest.TestCase):
         driver_late = [line for line in all_xruns if "Driver" in line]
         print(f"period {ARGS.period} frames, round {attempt}: {len(app_xruns)} xruns for the app in {XRUN_SECONDS} s "
               f"of playing, {len(all_xruns)} for all clients, the driver late {len(driver_late)} times")
+        for line in all_xruns[:10]:
+            print("  jackd:", line)
         return figures, app_xruns, all_xruns, driver_late
 
     def test_plays_the_voice_like_the_renderer(self):
@@ -201,7 +203,11 @@ class StandaloneOnJack(unittest.TestCase):
         ports = wait_until(lambda: all(p in (self.server.ports() or "") for p in ins + outs) and self.server.ports(),
                            10, "the app's JACK ports")
         self.assertEqual(sorted(p for p in ports.split("\n") if p.startswith(PRODUCT + ":")), sorted(ins + outs))
-        print(f"{len(self.server.xruns(0, time.monotonic(), PRODUCT))} xruns for the app while it started")
+        # The window shows once the processor is prepared. Preparing it must not hold up the app's JACK
+        # thread: when it did, jackd counted about 120 missed periods here (560 at 96 kHz).
+        started = self.server.xruns(0, time.monotonic(), PRODUCT)
+        print(f"{len(started)} xruns for the app while it started")
+        self.assertLess(len(started), 20, "the app's JACK thread waited while the processor was prepared")
 
         # A round is clean when the app missed no period and every repeat matches the renderer. On a shared
         # machine jackd's own driver now and then wakes late, or the app's thread is held up, and every repeat
@@ -239,7 +245,9 @@ if __name__ == "__main__":
     parser.add_argument("renderer")
     parser.add_argument("voice")
     parser.add_argument("--period", type=int, default=128)
+    parser.add_argument("--rate", type=int, default=RATE)
     ARGS, rest = parser.parse_known_args()
+    RATE = ARGS.rate
     outcome = unittest.main(argv=[sys.argv[0], *rest], verbosity=2, exit=False).result
     # 77 tells CTest the test was skipped.
     sys.exit(77 if outcome.wasSuccessful() and outcome.skipped else 0 if outcome.wasSuccessful() else 1)
