@@ -31,7 +31,11 @@ case "$kind" in
         windows=(-L hosting)
         # New memory is filled with zeros rather than ASan's usual pattern: text readers run on over zeros,
         # so a length that reaches past the data ends in the red zone, where ASan sees it.
-        export ASAN_OPTIONS="detect_leaks=1:strict_init_order=1:malloc_fill_byte=0:suppressions=$known/asan.supp"
+        # GCC 12's runtime takes a dynamic TLS block that happens to start 16 bytes into a page for an old
+        # glibc's block with a header, reads a bogus range from before it, and the leak checker's tracer then
+        # crashes at exit ("Tracer caught signal 11", once in a run of 286 test programs, after its test had
+        # passed). Not intercepting __tls_get_addr avoids that; leaks are still found.
+        export ASAN_OPTIONS="detect_leaks=1:strict_init_order=1:malloc_fill_byte=0:intercept_tls_get_addr=0:suppressions=$known/asan.supp"
         export LSAN_OPTIONS="suppressions=$known/lsan.supp:print_suppressions=0"
         export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1:suppressions=$known/ubsan.supp"
         ;;
